@@ -1,0 +1,24 @@
+// Port discovery: fill the port table and show it on the selection panel; a port whose
+// address is 0 does not exist and its display is dimmed.
+#include <cstdint>
+
+#include "app/controls.h"
+#include "app/pinwork.h"
+#include "app/state.h"
+#include "platform/ui.h"
+
+namespace {
+constexpr int kAddrDisplay[3] = {SELECT_LPT1_ADDR, SELECT_LPT2_ADDR, SELECT_LPT3_ADDR};
+}  // namespace
+
+void InizializeLptAddr() {
+    for (int i = 0; i < 3; ++i) {
+        App.LptAddrTable[i] = LptAddrFromBios(i);
+        if (App.LptAddrTable[i] == 0) {
+            SetCtrlAttribute(App.SelectionPanel, kAddrDisplay[i], ATTR_DIMMED, 1);
+        } else {
+            SetCtrlVal(App.SelectionPanel, kAddrDisplay[i],
+                       static_cast<int>(static_cast<std::uint32_t>(App.LptAddrTable[i])));
+        }
+    }
+}

@@ -1,0 +1,17 @@
+// The application shell: start-up, shutdown, port discovery and port choice.
+#pragma once
+
+// The program proper, entered once the engine has taken the command line.
+// Returns -1 when a panel fails to load, 0 after the event loop has ended.
+int PinworkMain();
+
+int Quit(int panel, int event, void* callbackData, int eventData1, int eventData2);
+
+void InizializeLptAddr();
+// The address of LPT1, LPT2 or LPT3 (index 0, 1, 2) as the BIOS data area records it;
+// LPT3 is always 0xD000.
+unsigned short LptAddrFromBios(int index);
+
+void GetLpt();
+int Selected(int panel, int control, int event, void* callbackData, int eventData1,
+             int eventData2);

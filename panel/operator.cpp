@@ -1,0 +1,63 @@
+#include "panel/operator.h"
+
+#include <cstdint>
+
+#include "app/controls.h"
+#include "app/state.h"
+#include "platform/ui.h"
+#include "port/spp.h"
+#include "spi/spi.h"
+
+int Read(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
+         int /*eventData2*/) {
+    if (event != EVENT_TIMER_TICK) {
+        return 0;
+    }
+    int mode = 0;
+    GetCtrlVal(App.OperatorPanel, OPERATOR_MODE, &mode);
+    std::uint8_t data = 0;
+    GetCtrlVal(App.OperatorPanel, OPERATOR_DATA, &data);
+
+    if (mode != 0) {
+        // Converter mode: data bits 4 to 7 carry the bus, only the low four reach the port.
+        InizailizeSpiBus(static_cast<std::uint8_t>(data & 0x0F));
+        SetCtrlVal(App.OperatorPanel, OPERATOR_ADC, GetADC());
+        double setPoint = 0.0;
+        GetCtrlVal(App.OperatorPanel, OPERATOR_DAC, &setPoint);
+        SetDAC(setPoint);
+    } else {
+        WriteSppData(data);
+    }
+
+    int statusPinLevels = 0;
+    GetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_PIN_LEVELS, &statusPinLevels);
+    const std::uint8_t status = ReadSppStatus(statusPinLevels);
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_BUSY, (status >> 7) & 1);
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_ACK, (status >> 6) & 1);
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_PAPER_END, (status >> 5) & 1);
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_SELECT, (status >> 4) & 1);
+
+    int strobe = 0, autoFeed = 0, init = 0, selectIn = 0, ctrlPinLevels = 0;
+    GetCtrlVal(App.OperatorPanel, OPERATOR_CTRL_STROBE, &strobe);
+    GetCtrlVal(App.OperatorPanel, OPERATOR_CTRL_AUTOFEED, &autoFeed);
+    GetCtrlVal(App.OperatorPanel, OPERATOR_CTRL_INIT, &init);
+    GetCtrlVal(App.OperatorPanel, OPERATOR_CTRL_SELECT_IN, &selectIn);
+    GetCtrlVal(App.OperatorPanel, OPERATOR_CTRL_PIN_LEVELS, &ctrlPinLevels);
+    WriteSppControl(strobe, autoFeed, init, selectIn, ctrlPinLevels);
+    return 0;
+}
+
+int ChangeMode(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
+               int /*eventData1*/, int /*eventData2*/) {
+    if (event != EVENT_VAL_CHANGED) {
+        return 0;
+    }
+    int mode = 0;
+    GetCtrlVal(App.OperatorPanel, OPERATOR_MODE, &mode);
+    const bool converter = mode != 0;
+    SetCtrlAttribute(App.OperatorPanel, OPERATOR_DAC, ATTR_DIMMED, converter ? 0 : 1);
+    SetCtrlAttribute(App.OperatorPanel, OPERATOR_ADC, ATTR_DIMMED, converter ? 0 : 1);
+    SetCtrlAttribute(App.OperatorPanel, OPERATOR_DATA, ATTR_MAX_VALUE, converter ? 15 : 255);
+    SetCtrlAttribute(App.OperatorPanel, OPERATOR_DATA, ATTR_PADDING, converter ? 4 : 8);
+    return 0;
+}

@@ -1,0 +1,81 @@
+// Panels, controls, events, timers and pop-ups: the user-interface procedures of the engine.
+//
+// The program sees panels as integer handles and controls as the numbers given to them in the
+// panel resource files. Values cross this interface in the control's own type (int, unsigned
+// 8-bit or double); a value of another type is refused with a negative status, never converted.
+// Every status is 0 or positive on success and negative on failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Events delivered to callbacks.
+enum {
+    EVENT_COMMIT = 1,         // the operator has finished a change of a control (after 2)
+    EVENT_VAL_CHANGED = 2,    // the operator changed a control's value (never sent for SetCtrlVal)
+    EVENT_GOT_FOCUS = 3,      // a control or a panel's window gained the keyboard focus
+    EVENT_LOST_FOCUS = 4,     // ... and lost it
+    EVENT_CLOSE = 11,         // the window's close button; nothing is closed by the engine itself
+    EVENT_TIMER_TICK = 15,    // a timer control's interval has passed
+};
+
+// Attributes.
+enum {
+    ATTR_DIMMED = 500,            // control: 1 dimmed (greyed, takes no input), 0 enabled
+    ATTR_TITLE = 573,             // panel: the window title (text)
+    ATTR_MAX_VALUE = 730,         // numeric control: its maximum
+    ATTR_PADDING = 739,           // numeric control: digits it pads to with leading zeros
+    ATTR_ENABLED = 1271,          // timer control: 1 ticking, 0 stopped
+};
+
+// Status codes.
+enum {
+    UI_OK = 0,
+    UI_ERR_BAD_PANEL = -1,        // no panel has this handle
+    UI_ERR_BAD_CONTROL = -2,      // the panel has no control with this number
+    UI_ERR_TYPE = -3,             // the value's type is not the control's value type
+    UI_ERR_ATTRIBUTE = -4,        // unknown attribute, or one this kind of control lacks
+    UI_ERR_NOT_RUNNING = -5,      // the engine has not been started
+};
+
+using CtrlCallbackPtr = int (*)(int panel, int control, int event, void* callbackData,
+                                int eventData1, int eventData2);
+using PanelCallbackPtr = int (*)(int panel, int event, void* callbackData, int eventData1,
+                                 int eventData2);
+
+// The fixed registry of callbacks that panel resource files may name. The program defines
+// it; a name that is not in it makes the load fail. Exactly one of the two pointers is set.
+struct CallbackEntry {
+    const char* name;
+    CtrlCallbackPtr control;
+    PanelCallbackPtr panel;
+};
+extern const CallbackEntry ProgramCallbacks[];
+extern const std::size_t ProgramCallbackCount;
+
+// Loads resource `resource` of `fileName` as a hidden top-level panel (parent 0) and binds its
+// callbacks. A file named without a directory is looked for in the executable's directory,
+// then in the installed data directory. Returns the panel handle (> 0), or a negative value
+// after one line on stderr that names the file and the fault.
+int LoadPanel(int parent, const char* fileName, int resource);
+int DisplayPanel(int panel);
+int HidePanel(int panel);
+
+// Runs callbacks, one at a time, until QuitUserInterface is called; returns its argument.
+int RunUserInterface();
+int QuitUserInterface(int status);
+
+int GetCtrlVal(int panel, int control, int* value);
+int GetCtrlVal(int panel, int control, std::uint8_t* value);
+int GetCtrlVal(int panel, int control, double* value);
+int SetCtrlVal(int panel, int control, int value);
+int SetCtrlVal(int panel, int control, std::uint8_t value);
+int SetCtrlVal(int panel, int control, double value);
+// Unsigned 16-bit values (port addresses) are passed widened to int, never sign-extended.
+int SetCtrlVal(int panel, int control, std::uint16_t value) = delete;
+
+int SetCtrlAttribute(int panel, int control, int attribute, int value);
+int SetPanelAttribute(int panel, int attribute, const char* value);
+
+// Shows a message to the operator and waits until it is acknowledged.
+int MessagePopup(const char* title, const char* message);
