@@ -1,0 +1,197 @@
+// The bench's board: the virtual SPP port, its wiring to the converters, and the BIOS data
+// area.
+//
+// The port behaves as a plain SPP port. The data and control registers are latches that
+// read back what was written. The status register is built from the levels at its input
+// pins; the hardware inverts BUSY (bit 7 reads the complement of pin 11), and bits 2 to 0,
+// which have no pin, read 1 as on the common PC chipsets, whose unused status inputs float
+// high. Control bits 0, 1 and 3 are inverted between register and pin, bit 2 is not; bits 4
+// and 5 are latched but do nothing here (no interrupt line, no bidirectional data).
+//
+// At power-on the data register holds 0x00 and the converters have seen no change of their
+// lines yet: they react to the first data write like to any other.
+#include "bench/bench.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "bench/converters.h"
+
+namespace bench {
+
+namespace {
+
+// Register bits of the virtual port, with the pins they reach.
+constexpr std::uint8_t kStatusBusy = 0x80;     // pin 11, inverted
+constexpr std::uint8_t kStatusAck = 0x40;      // pin 10
+constexpr std::uint8_t kStatusPaperEnd = 0x20; // pin 12
+constexpr std::uint8_t kStatusSelect = 0x10;   // pin 13
+constexpr std::uint8_t kStatusError = 0x08;    // pin 15
+constexpr std::uint8_t kStatusNoPins = 0x07;   // bits 2..0, read 1
+constexpr std::uint8_t kControlStrobe = 0x01;  // pin 1, inverted
+constexpr std::uint8_t kControlAutoFeed = 0x02;// pin 14, inverted
+constexpr std::uint8_t kControlInit = 0x04;    // pin 16
+constexpr std::uint8_t kControlSelectIn = 0x08;// pin 17, inverted
+
+// Converter wiring on the data register.
+constexpr std::uint8_t kAdcCs = 0x10;   // pin 6
+constexpr std::uint8_t kClock = 0x20;   // pin 7
+constexpr std::uint8_t kDacIn = 0x40;   // pin 8
+constexpr std::uint8_t kDacCs = 0x80;   // pin 9
+
+constexpr int kFirstDataPin = 2;
+constexpr int kLastDataPin = 9;
+
+// BIOS data area.
+constexpr std::uint32_t kBiosBase = 0x400;
+constexpr std::uint32_t kBiosSize = 0x100;
+constexpr std::uint32_t kLpt1Word = 0x408;
+constexpr std::uint32_t kLpt2Word = 0x40A;
+constexpr std::uint16_t kLpt1Base = 0x378;
+constexpr std::uint16_t kLpt2Base = 0x278;
+
+constexpr double kFullScaleVolts = 2.5;
+
+bool Bit(std::uint8_t byte, std::uint8_t mask) { return (byte & mask) != 0; }
+
+}  // namespace
+
+struct Board::Impl {
+    std::array<std::uint8_t, kBiosSize> bios{};
+    std::uint8_t data = 0x00;
+    std::uint8_t control = 0x00;
+    bool ack = false, busy = false, paperEnd = false, select = false;  // pins 10..13
+    AdcFault fault = AdcFault::kNone;
+    bool loopback = true;
+    double fixedVolts = 0.0;
+    AdcModel adc;
+    DacModel dac;
+
+    bool Pin15() const {
+        switch (fault) {
+            case AdcFault::kAbsent: return true;   // nothing drives it: the pull-up
+            case AdcFault::kDead: return false;    // output stuck low
+            case AdcFault::kNone: break;
+        }
+        return adc.Output() != Drive::kLow;        // released reads high too
+    }
+};
+
+Board::Board() : impl_(std::make_unique<Impl>()) { Reset(); }
+Board::~Board() = default;
+
+void Board::Reset() {
+    *impl_ = Impl{};
+    SetBiosWord(kLpt1Word, kLpt1Base);
+    SetBiosWord(kLpt2Word, kLpt2Base);
+}
+
+void Board::SetBiosWord(std::uint32_t physicalAddress, std::uint16_t word) {
+    if (physicalAddress < kBiosBase || physicalAddress + 1 >= kBiosBase + kBiosSize) return;
+    const std::uint32_t at = physicalAddress - kBiosBase;
+    impl_->bios[at] = static_cast<std::uint8_t>(word & 0xFF);  // little-endian, as the PC
+    impl_->bios[at + 1] = static_cast<std::uint8_t>(word >> 8);
+}
+
+bool Board::ReadPhysical(std::uint32_t address, void* dest, std::size_t count) const {
+    auto* out = static_cast<std::uint8_t*>(dest);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t at = std::uint64_t{address} + i;
+        out[i] = (at >= kBiosBase && at < kBiosBase + kBiosSize) ? impl_->bios[at - kBiosBase]
+                                                                 : 0;
+    }
+    return true;
+}
+
+void Board::WriteData(std::uint8_t value) {
+    Impl& b = *impl_;
+    b.data = value;
+    if (b.fault == AdcFault::kNone) {
+        b.adc.OnLines(Bit(value, kAdcCs), Bit(value, kClock), AdcInputVolts());
+    }
+    b.dac.OnLines(Bit(value, kDacCs), Bit(value, kClock), Bit(value, kDacIn));
+}
+
+std::uint8_t Board::ReadData() const { return impl_->data; }
+void Board::WriteControl(std::uint8_t value) { impl_->control = value; }
+std::uint8_t Board::ReadControl() const { return impl_->control; }
+
+std::uint8_t Board::ReadStatus() {
+    Impl& b = *impl_;
+    std::uint8_t status = kStatusNoPins;
+    if (!b.busy) status |= kStatusBusy;
+    if (b.ack) status |= kStatusAck;
+    if (b.paperEnd) status |= kStatusPaperEnd;
+    if (b.select) status |= kStatusSelect;
+    if (b.Pin15()) status |= kStatusError;
+    if (b.fault == AdcFault::kNone) b.adc.OnStatusRead();  // after the level was taken
+    return status;
+}
+
+bool Board::PinLevel(int pin) const {
+    const Impl& b = *impl_;
+    if (pin >= kFirstDataPin && pin <= kLastDataPin) {
+        return Bit(b.data, static_cast<std::uint8_t>(1u << (pin - kFirstDataPin)));
+    }
+    switch (pin) {
+        case 1: return !Bit(b.control, kControlStrobe);
+        case 10: return b.ack;
+        case 11: return b.busy;
+        case 12: return b.paperEnd;
+        case 13: return b.select;
+        case 14: return !Bit(b.control, kControlAutoFeed);
+        case 15: return b.Pin15();
+        case 16: return Bit(b.control, kControlInit);
+        case 17: return !Bit(b.control, kControlSelectIn);
+        default: return false;  // 18..25 are ground; nothing else exists
+    }
+}
+
+void Board::SetStatusPin(int pin, bool high) {
+    switch (pin) {
+        case 10: impl_->ack = high; break;
+        case 11: impl_->busy = high; break;
+        case 12: impl_->paperEnd = high; break;
+        case 13: impl_->select = high; break;
+        default: break;  // pin 15 is the ADC's; the others are no inputs
+    }
+}
+
+void Board::SetAdcFault(AdcFault fault) {
+    Impl& b = *impl_;
+    if (fault == b.fault) return;
+    b.fault = fault;
+    // A converter put back in starts deselected: it converts at the next fall of its select
+    // (the next bus initialisation raises it first), and keeps its conversion time.
+    b.adc.Reset();
+}
+
+AdcFault Board::adcFault() const { return impl_->fault; }
+
+void Board::SetAdcInputLoopback() { impl_->loopback = true; }
+
+void Board::SetAdcInputVolts(double volts) {
+    impl_->loopback = false;
+    impl_->fixedVolts = volts;
+}
+
+bool Board::adcLoopback() const { return impl_->loopback; }
+
+double Board::AdcInputVolts() const {
+    return impl_->loopback ? DacVolts() : impl_->fixedVolts;
+}
+
+void Board::SetAdcConversionReads(int reads) { impl_->adc.SetConversionReads(reads); }
+int Board::dacCode() const { return impl_->dac.code(); }
+double Board::DacVolts() const { return kFullScaleVolts * impl_->dac.code() / 4096.0; }
+int Board::dacLatchCount() const { return impl_->dac.latchCount(); }
+int Board::dacBitsInLastFrame() const { return impl_->dac.bitsInLastFrame(); }
+int Board::adcPulsesInLastFrame() const { return impl_->adc.pulsesAfterReady(); }
+
+Board& TheBoard() {
+    static Board board;
+    return board;
+}
+
+}  // namespace bench

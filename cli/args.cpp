@@ -1,0 +1,338 @@
+#include "cli/args.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace cli {
+namespace {
+
+constexpr long kMaxIntervalMs = 24L * 60 * 60 * 1000;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// 888, 0x378, 378h, 0b1010; no sign, no spaces.
+bool ParseUnsigned(const std::string& text, bool allowBinary, unsigned long max,
+                   unsigned long* value) {
+    std::string digits = text;
+    int base = 10;
+    if (digits.size() > 2 && (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0)) {
+        digits = digits.substr(2);
+        base = 16;
+    } else if (allowBinary && digits.size() > 2 &&
+               (digits.rfind("0b", 0) == 0 || digits.rfind("0B", 0) == 0)) {
+        digits = digits.substr(2);
+        base = 2;
+    } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+        digits.pop_back();
+        base = 16;
+    }
+    if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0]))) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(digits.c_str(), &end, base);
+    if (errno != 0 || *end != '\0' || v > max) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+// Counts and times: plain decimal digits.
+bool ParseDecimal(const std::string& text, unsigned long max, unsigned long* value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != text.npos) return false;
+    return ParseUnsigned(text, false, max, value);
+}
+
+// The state of one parse: the arguments after the command and where we stand in them.
+struct Cursor {
+    const std::vector<std::string>& args;
+    std::size_t i = 0;
+    std::string* error;
+
+    const std::string& arg() const { return args[i]; }
+
+    // "--name=value" or "--name value"; false (with no error) when arg() is not --name.
+    bool Option(const std::string& name, std::string* value) {
+        const std::string& a = args[i];
+        if (a.rfind(name + "=", 0) == 0) {
+            *value = a.substr(name.size() + 1);
+            return true;
+        }
+        if (a != name) {
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            *error = "option " + name + " needs a value";
+            return true;
+        }
+        *value = args[++i];
+        return true;
+    }
+};
+
+// --port and --format, taken before or after the command.
+bool TakeToolOption(Cursor& c, Request* r) {
+    std::string value;
+    if (c.Option("--port", &value)) {
+        if (c.error->empty() && !ParsePortChoice(value, &r->port)) {
+            *c.error = "--port: '" + value +
+                       "' is no port (LPT1, LPT2, LPT3, or a base address from 1 to FFFDh "
+                       "such as 0x378 or 378h)";
+        }
+        return true;
+    }
+    if (c.Option("--format", &value)) {
+        const std::string f = Lower(value);
+        if (f == "text") r->format = OutputFormat::kText;
+        else if (f == "csv") r->format = OutputFormat::kCsv;
+        else if (f == "json") r->format = OutputFormat::kJson;
+        else if (c.error->empty()) *c.error = "--format: '" + value + "' is none of text, csv, json";
+        return true;
+    }
+    return false;
+}
+
+bool SetLine(const std::string& name, ControlLines* lines) {
+    const std::string n = Lower(name);
+    if (n == "strobe") lines->strobe = true;
+    else if (n == "autofeed" || n == "auto-feed") lines->autoFeed = true;
+    else if (n == "init") lines->init = true;
+    else if (n == "select-in" || n == "selectin") lines->selectIn = true;
+    else return false;
+    return true;
+}
+
+std::string NoDataBits(const std::string& value) {
+    return "--data: '" + value +
+           "' is no value for data lines 0 to 3 (0..15, e.g. 10, 0xA, 0b1010; lines 4 to 7 "
+           "carry the SPI bus)";
+}
+
+std::string NoVolts(const std::string& what, const std::string& value) {
+    return what + ": '" + value + "' is no voltage (a number of volts, e.g. 1.25)";
+}
+
+// Options of adc, dac and monitor that take a value. True when arg() was one of them.
+bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
+    std::string v;
+    unsigned long n = 0;
+    if (c.Option("--data", &v)) {
+        if (c.error->empty()) {
+            if (ParseUnsigned(v, true, 0x0F, &n)) r->dataBits = static_cast<std::uint8_t>(n);
+            else *c.error = NoDataBits(v);
+        }
+        return true;
+    }
+    if (!monitor) {
+        return false;
+    }
+    if (c.Option("--dac", &v)) {
+        if (c.error->empty() && !ParseVolts(v, &r->volts)) *c.error = NoVolts("--dac", v);
+        return true;
+    }
+    if (c.Option("--interval", &v)) {
+        if (c.error->empty()) {
+            if (ParseDecimal(v, kMaxIntervalMs, &n))
+                r->intervalMs = static_cast<int>(n);
+            else
+                *c.error = "--interval: '" + v + "' is no time in milliseconds (0 to 86400000)";
+        }
+        return true;
+    }
+    if (c.Option("--count", &v)) {
+        if (c.error->empty()) {
+            if (ParseDecimal(v, 1000000000UL, &n) && n > 0)
+                r->count = static_cast<long>(n);
+            else
+                *c.error = "--count: '" + v + "' is no number of rows (1 or more)";
+        }
+        return true;
+    }
+    if (c.Option("--control", &v)) {
+        std::size_t start = 0;
+        while (c.error->empty() && start <= v.size()) {
+            const std::size_t comma = std::min(v.find(',', start), v.size());
+            const std::string line = v.substr(start, comma - start);
+            if (!SetLine(line, &r->control)) {
+                *c.error = "--control: '" + line +
+                           "' is none of strobe, autofeed, init, select-in";
+            }
+            start = comma + 1;
+        }
+        return true;
+    }
+    if (c.arg() == "--status-pins") {
+        r->statusPins = true;
+        return true;
+    }
+    if (c.arg() == "--control-pins") {
+        r->controlPins = true;
+        return true;
+    }
+    return false;
+}
+
+struct CommandName {
+    const char* name;
+    Command command;
+};
+constexpr CommandName kCommands[] = {
+    {"ports", Command::kPorts},   {"data", Command::kData}, {"status", Command::kStatus},
+    {"control", Command::kControl}, {"adc", Command::kAdc},  {"dac", Command::kDac},
+    {"monitor", Command::kMonitor},
+};
+
+// One operand of a command (an argument that is not an option). False: none is allowed here.
+bool TakeOperand(const std::string& arg, int index, Request* r, std::string* error) {
+    switch (r->command) {
+    case Command::kData:
+        if (index != 0) return false;
+        if (!ParseByte(arg, &r->dataValue))
+            *error = "data: '" + arg + "' is no byte (0..255, e.g. 165, 0xA5, A5h, 0b10100101)";
+        return true;
+    case Command::kDac:
+        if (index != 0) return false;
+        if (!ParseVolts(arg, &r->volts)) *error = NoVolts("dac", arg);
+        return true;
+    case Command::kControl:
+        if (!SetLine(arg, &r->control))
+            *error = "control: '" + arg + "' is none of strobe, autofeed, init, select-in";
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* CommandName(Command command) {
+    for (const auto& c : kCommands) {
+        if (c.command == command) return c.name;
+    }
+    return "";
+}
+
+void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::string* error) {
+    Cursor c{args, 1, error};
+    int operands = 0;
+    bool optionsEnded = false;
+    for (; c.i < args.size() && error->empty(); ++c.i) {
+        const std::string& a = c.arg();
+        double number = 0.0;
+        const bool looksLikeOption = !optionsEnded && a.size() > 1 && a[0] == '-' &&
+                                     !ParseVolts(a, &number);
+        if (looksLikeOption) {
+            if (a == "--") {
+                optionsEnded = true;
+            } else if (a == "--help" || a == "-h") {
+                r->help = true;
+            } else if (TakeToolOption(c, r)) {
+            } else if (a == "--pins" &&
+                       (r->command == Command::kStatus || r->command == Command::kControl)) {
+                (r->command == Command::kStatus ? r->statusPins : r->controlPins) = true;
+            } else if ((r->command == Command::kAdc || r->command == Command::kDac ||
+                        r->command == Command::kMonitor) &&
+                       TakeConverterOption(c, r, r->command == Command::kMonitor)) {
+            } else {
+                *error = std::string(CommandName(r->command)) + ": unknown option '" + a + "'";
+            }
+            continue;
+        }
+        if (!TakeOperand(a, operands, r, error)) {
+            *error = std::string(CommandName(r->command)) + ": unexpected argument '" + a + "'";
+        }
+        ++operands;
+    }
+    if (error->empty() && operands == 0 && !r->help) {
+        if (r->command == Command::kData) *error = "data: give the byte to write, e.g. data 0xA5";
+        if (r->command == Command::kDac) *error = "dac: give the voltage to set, e.g. dac 1.25";
+    }
+}
+
+}  // namespace
+
+bool ParseByte(const std::string& text, std::uint8_t* value) {
+    unsigned long v = 0;
+    if (!ParseUnsigned(text, true, 0xFF, &v)) return false;
+    *value = static_cast<std::uint8_t>(v);
+    return true;
+}
+
+bool ParsePortChoice(const std::string& text, PortChoice* port) {
+    const std::string name = Lower(text);
+    if (name == "lpt1" || name == "lpt2" || name == "lpt3") {
+        *port = PortChoice{name[3] - '0', 0};
+        return true;
+    }
+    // The three registers, base to base + 2, must lie within the 16-bit I/O space.
+    unsigned long v = 0;
+    if (!ParseUnsigned(text, false, 0xFFFD, &v) || v == 0) return false;
+    *port = PortChoice{0, static_cast<std::uint16_t>(v)};
+    return true;
+}
+
+bool ParseVolts(const std::string& text, double* volts) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+    *volts = v;
+    return true;
+}
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult result;
+    Request& r = result.request;
+    // The engine stops at the first argument it does not know. Take the tool's own options
+    // found there and let the engine go on after them, so both kinds mix in any order.
+    std::vector<std::string> engineArgs = args;
+    std::vector<std::string> rest;
+    for (;;) {
+        ParsedOptions parsed = ParseEngineOptions(engineArgs, /*stopAtFirstOperand=*/true);
+        if (!parsed.error.empty()) {
+            result.error = parsed.error;
+            return result;
+        }
+        const std::size_t engineEnd = engineArgs.size() - parsed.rest.size();
+        Cursor c{parsed.rest, 0, &result.error};
+        while (c.i < parsed.rest.size() && TakeToolOption(c, &r)) {
+            ++c.i;
+        }
+        if (!result.error.empty()) return result;
+        if (c.i == 0) {
+            r.engine = parsed.options;
+            rest = std::move(parsed.rest);
+            break;
+        }
+        engineArgs.resize(engineEnd);
+        engineArgs.insert(engineArgs.end(), parsed.rest.begin() + static_cast<long>(c.i),
+                          parsed.rest.end());
+    }
+    r.help = r.engine.help;
+    r.version = r.engine.version;
+    if (rest.empty()) {
+        if (!r.help && !r.version) result.error = "no command given";
+        return result;
+    }
+    for (const auto& c : kCommands) {
+        if (rest[0] == c.name) r.command = c.command;
+    }
+    if (r.command == Command::kNone) {
+        result.error = (rest[0].size() > 1 && rest[0][0] == '-')
+                           ? "unknown option '" + rest[0] + "'"
+                           : "unknown command '" + rest[0] + "'";
+        return result;
+    }
+    ParseCommandArgs(rest, &r, &result.error);
+    return result;
+}
+
+}  // namespace cli

@@ -1,0 +1,71 @@
+// The command line of pinwork-cli:
+//
+//   pinwork-cli [engine options] [--port LPT1|LPT2|LPT3|ADDRESS] [--format F] COMMAND [args]
+//
+// The engine takes its own options first; what is left is the tool's: the port, the output
+// format and one command with its arguments. --port and --format may also follow the command.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine_options.h"
+
+namespace cli {
+
+enum class OutputFormat { kText, kCsv, kJson };
+
+enum class Command { kNone, kPorts, kData, kStatus, kControl, kAdc, kDac, kMonitor };
+
+// Which port to use: LPT1..LPT3 as the BIOS data area records them, or a base address given
+// outright (lptNumber 0).
+struct PortChoice {
+    int lptNumber = 1;
+    std::uint16_t address = 0;
+};
+
+// The four lines of the control register, on or off as the user named them.
+struct ControlLines {
+    bool strobe = false;
+    bool autoFeed = false;
+    bool init = false;
+    bool selectIn = false;
+};
+
+struct Request {
+    EngineOptions engine;
+    PortChoice port;
+    OutputFormat format = OutputFormat::kText;
+    Command command = Command::kNone;
+    bool help = false;          // --help anywhere: the help text, exit 0
+    bool version = false;
+
+    std::uint8_t dataValue = 0;       // data VALUE
+    bool statusPins = false;          // status --pins, monitor --status-pins
+    bool controlPins = false;         // control --pins, monitor --control-pins
+    ControlLines control;             // control LINE..., monitor --control LINE,...
+    std::uint8_t dataBits = 0;        // adc/dac/monitor --data: data lines 0 to 3
+    double volts = 0.0;               // dac VOLTS, monitor --dac VOLTS
+    int intervalMs = 100;             // monitor --interval
+    std::optional<long> count;        // monitor --count; none: until interrupted
+};
+
+struct ParseResult {
+    Request request;
+    std::string error;  // non-empty: a usage error (exit 2)
+};
+
+// `args` without the program name.
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// Number and voltage syntax shared by the commands, exposed for tests.
+// A byte as decimal, 0x hex, 0b binary or NNh hex.
+bool ParseByte(const std::string& text, std::uint8_t* value);
+// A port: LPT1..LPT3 (any case) or a base address in decimal, 0x hex or NNh hex.
+bool ParsePortChoice(const std::string& text, PortChoice* port);
+// A finite voltage in decimal notation.
+bool ParseVolts(const std::string& text, double* volts);
+
+}  // namespace cli

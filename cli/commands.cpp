@@ -1,0 +1,104 @@
+#include "cli/commands.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/pinwork.h"
+#include "app/state.h"
+#include "platform/io.h"
+#include "port/spp.h"
+#include "spi/spi.h"
+
+namespace cli {
+namespace {
+
+// The converters' code step: both scale 2.5 V over 4096 steps on the way back to volts.
+constexpr double kCodesPerVolt = 4096.0 / FULL_SCALE_VOLTS;
+
+std::string MissingPort(int lptNumber) {
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "Selected port doesn't exist: the BIOS data area records no address for "
+                  "LPT%d; choose another port ('pinwork-cli ports' lists them) or give its "
+                  "base address, e.g. --port 0x378",
+                  lptNumber);
+    return text;
+}
+
+}  // namespace
+
+void DiscoverPorts() {
+    for (int i = 0; i < 3; ++i) {
+        App.LptAddrTable[i] = LptAddrFromBios(i);
+    }
+}
+
+bool ChoosePort(const PortChoice& choice, std::string* error) {
+    if (choice.lptNumber != 0) {
+        DiscoverPorts();
+        App.LptBase = App.LptAddrTable[choice.lptNumber - 1];
+        App.LptNumber = choice.lptNumber;
+    } else {
+        App.LptBase = choice.address;
+        App.LptNumber = 0;  // an address given outright is none of the numbered ports
+    }
+    App.StatusPort = static_cast<std::uint16_t>(App.LptBase + 1);
+    App.ControlPort = static_cast<std::uint16_t>(App.LptBase + 2);
+    if (App.LptBase == 0) {
+        *error = MissingPort(choice.lptNumber);
+        return false;
+    }
+    char reason[512];
+    if (OpenPort(App.LptBase, reason, sizeof reason) < 0) {
+        *error = reason;
+        return false;
+    }
+    return true;
+}
+
+std::uint8_t DataCommand(std::uint8_t value) {
+    return WriteSppData(value);
+}
+
+std::uint8_t StatusCommand(bool pinLevels) {
+    return ReadSppStatus(pinLevels ? 1 : 0);
+}
+
+std::uint8_t ControlCommand(const ControlLines& lines, bool pinLevels) {
+    return WriteSppControl(lines.strobe, lines.autoFeed, lines.init, lines.selectIn,
+                           pinLevels ? 1 : 0);
+}
+
+double AdcCommand(std::uint8_t dataBits) {
+    InizailizeSpiBus(static_cast<std::uint8_t>(dataBits & 0x0F));
+    return GetADC();
+}
+
+DacResult DacCommand(std::uint8_t dataBits, double volts) {
+    InizailizeSpiBus(static_cast<std::uint8_t>(dataBits & 0x0F));
+    DacResult result{};
+    result.sentVolts = SetDAC(volts);
+    result.code = static_cast<int>(std::lround(result.sentVolts * kCodesPerVolt));
+    result.clamped = !(volts <= FULL_SCALE_VOLTS) || volts < 0.0;
+    return result;
+}
+
+// The operator panel's timer callback in converter mode, call for call: bus idle, ADC read,
+// DAC write, status read, control write.
+TickRow ConverterTick(const TickSettings& settings) {
+    TickRow row{};
+    InizailizeSpiBus(static_cast<std::uint8_t>(settings.dataBits & 0x0F));
+    row.adcVolts = GetADC();
+    SetDAC(settings.dacVolts);
+    row.status = ReadSppStatus(settings.statusPins ? 1 : 0);
+    const ControlLines& c = settings.control;
+    row.control = WriteSppControl(c.strobe, c.autoFeed, c.init, c.selectIn,
+                                  settings.controlPins ? 1 : 0);
+    return row;
+}
+
+int AdcCode(double volts) {
+    return volts < 0.0 ? -1 : static_cast<int>(std::lround(volts * kCodesPerVolt));
+}
+
+}  // namespace cli

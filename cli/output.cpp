@@ -1,0 +1,259 @@
+#include "cli/output.h"
+
+#include <charconv>
+
+#include "port/spp.h"
+#include "spi/spi.h"
+
+namespace cli {
+namespace {
+
+struct Line {
+    const char* name;  // as the port's signal is called
+    const char* key;   // CSV column and JSON member
+    int pin;           // on the 25-pin connector
+    std::uint8_t mask;
+};
+
+// The status lines, highest bit first; the panel shows the first four, ERROR carries the
+// ADC's serial output.
+constexpr Line kStatusLines[] = {
+    {"BUSY", "busy", 11, STATUS_BUSY},
+    {"ACK", "ack", 10, STATUS_ACK},
+    {"PAPER END", "paper_end", 12, STATUS_PAPER_END},
+    {"SELECT", "select", 13, STATUS_SELECT},
+    {"ERROR", "error", 15, STATUS_ERROR},
+};
+constexpr int kPanelStatusLines = 4;
+
+constexpr Line kControlLines[] = {
+    {"STROBE", "strobe", 1, CONTROL_STROBE},
+    {"AUTOFEED", "autofeed", 14, CONTROL_AUTOFEED},
+    {"INIT", "init", 16, CONTROL_INIT},
+    {"SELECT IN", "select_in", 17, CONTROL_SELECT_IN},
+};
+
+int Bit(std::uint8_t byte, std::uint8_t mask) {
+    return (byte & mask) != 0 ? 1 : 0;
+}
+
+// A line's value as text: a register bit, or with pin levels the level at the pin.
+const char* Level(int bit, bool pinLevels) {
+    if (pinLevels) return bit != 0 ? "high" : "low";
+    return bit != 0 ? "bit 1" : "bit 0";
+}
+
+bool LineOn(const ControlLines& lines, int index) {
+    const bool on[] = {lines.strobe, lines.autoFeed, lines.init, lines.selectIn};
+    return on[index];
+}
+
+std::string Binary(std::uint8_t value) {
+    std::string text = "0b";
+    for (int bit = 7; bit >= 0; --bit) text += ((value >> bit) & 1) != 0 ? '1' : '0';
+    return text;
+}
+
+void Done(std::FILE* out) {
+    std::fflush(out);
+}
+
+}  // namespace
+
+std::string FormatVolts(double volts) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, volts);
+    std::string s(text, result.ptr);
+    if (s.find_first_of(".en") == std::string::npos) s += ".0";
+    return s;
+}
+
+void PrintPorts(std::FILE* out, OutputFormat format, const std::uint16_t table[3]) {
+    if (format == OutputFormat::kCsv) std::fprintf(out, "port,address\n");
+    if (format == OutputFormat::kJson) std::fprintf(out, "[");
+    for (int i = 0; i < 3; ++i) {
+        const unsigned address = table[i];
+        switch (format) {
+        case OutputFormat::kText:
+            if (address == 0) {
+                std::fprintf(out, "LPT%d  missing (no address recorded)\n", i + 1);
+            } else {
+                std::fprintf(out, "LPT%d  %Xh (%u)\n", i + 1, address, address);
+            }
+            break;
+        case OutputFormat::kCsv:
+            if (address == 0) std::fprintf(out, "LPT%d,\n", i + 1);
+            else std::fprintf(out, "LPT%d,%u\n", i + 1, address);
+            break;
+        case OutputFormat::kJson:
+            std::fprintf(out, "%s{\"port\":\"LPT%d\",\"address\":", i == 0 ? "" : ",", i + 1);
+            if (address == 0) std::fprintf(out, "null,\"exists\":false}");
+            else std::fprintf(out, "%u,\"exists\":true}", address);
+            break;
+        }
+    }
+    if (format == OutputFormat::kJson) std::fprintf(out, "]\n");
+    Done(out);
+}
+
+void PrintData(std::FILE* out, OutputFormat format, std::uint16_t address, std::uint8_t value) {
+    switch (format) {
+    case OutputFormat::kText:
+        std::fprintf(out, "Data register at %Xh: wrote 0x%02X (%s, %u)\n", unsigned{address},
+                     unsigned{value}, Binary(value).c_str(), unsigned{value});
+        break;
+    case OutputFormat::kCsv:
+        std::fprintf(out, "address,written\n%u,%u\n", unsigned{address}, unsigned{value});
+        break;
+    case OutputFormat::kJson:
+        std::fprintf(out, "{\"address\":%u,\"written\":%u}\n", unsigned{address},
+                     unsigned{value});
+        break;
+    }
+    Done(out);
+}
+
+void PrintStatus(std::FILE* out, OutputFormat format, std::uint16_t address,
+                 std::uint8_t status, bool pinLevels) {
+    switch (format) {
+    case OutputFormat::kText:
+        std::fprintf(out, "Status register at %Xh: 0x%02X, %s\n", unsigned{address},
+                     unsigned{status},
+                     pinLevels ? "as pin levels" : "register bits (BUSY: bit 1 = pin 11 low)");
+        for (const Line& line : kStatusLines) {
+            std::fprintf(out, "  %-10s pin %-3d %s%s\n", line.name, line.pin,
+                         Level(Bit(status, line.mask), pinLevels),
+                         line.mask == STATUS_ERROR ? "  (the ADC's serial output)" : "");
+        }
+        break;
+    case OutputFormat::kCsv:
+        std::fprintf(out, "status");
+        for (const Line& line : kStatusLines) std::fprintf(out, ",%s", line.key);
+        std::fprintf(out, "\n%u", unsigned{status});
+        for (const Line& line : kStatusLines) std::fprintf(out, ",%d", Bit(status, line.mask));
+        std::fprintf(out, "\n");
+        break;
+    case OutputFormat::kJson:
+        std::fprintf(out, "{\"address\":%u,\"status\":%u,\"pin_levels\":%s", unsigned{address},
+                     unsigned{status}, pinLevels ? "true" : "false");
+        for (const Line& line : kStatusLines) {
+            std::fprintf(out, ",\"%s\":%d", line.key, Bit(status, line.mask));
+        }
+        std::fprintf(out, "}\n");
+        break;
+    }
+    Done(out);
+}
+
+void PrintControl(std::FILE* out, OutputFormat format, std::uint16_t address,
+                  std::uint8_t written, const ControlLines& lines, bool pinLevels) {
+    switch (format) {
+    case OutputFormat::kText:
+        std::fprintf(out, "Control register at %Xh: wrote 0x%02X, %s\n", unsigned{address},
+                     unsigned{written}, pinLevels ? "from pin levels" : "from register bits");
+        for (int i = 0; i < 4; ++i) {
+            std::fprintf(out, "  %-10s pin %-3d %s\n", kControlLines[i].name,
+                         kControlLines[i].pin, Level(LineOn(lines, i) ? 1 : 0, pinLevels));
+        }
+        break;
+    case OutputFormat::kCsv:
+        std::fprintf(out, "address,written");
+        for (const Line& line : kControlLines) std::fprintf(out, ",%s", line.key);
+        std::fprintf(out, "\n%u,%u", unsigned{address}, unsigned{written});
+        for (int i = 0; i < 4; ++i) std::fprintf(out, ",%d", LineOn(lines, i) ? 1 : 0);
+        std::fprintf(out, "\n");
+        break;
+    case OutputFormat::kJson:
+        std::fprintf(out, "{\"address\":%u,\"written\":%u,\"pin_levels\":%s", unsigned{address},
+                     unsigned{written}, pinLevels ? "true" : "false");
+        for (int i = 0; i < 4; ++i) {
+            std::fprintf(out, ",\"%s\":%d", kControlLines[i].key, LineOn(lines, i) ? 1 : 0);
+        }
+        std::fprintf(out, "}\n");
+        break;
+    }
+    Done(out);
+}
+
+void PrintAdc(std::FILE* out, OutputFormat format, double volts) {
+    const std::string v = FormatVolts(volts);
+    const int code = AdcCode(volts);
+    switch (format) {
+    case OutputFormat::kText:
+        std::fprintf(out, "ADC: %s V (code %d)%s\n", v.c_str(), code,
+                     code == 4095 ? ", full scale; an ADC that is not fitted reads this too, "
+                                    "its line floats high"
+                                  : "");
+        break;
+    case OutputFormat::kCsv:
+        std::fprintf(out, "adc_volts,code\n%s,%d\n", v.c_str(), code);
+        break;
+    case OutputFormat::kJson:
+        std::fprintf(out, "{\"adc_volts\":%s,\"code\":%d}\n", v.c_str(), code);
+        break;
+    }
+    Done(out);
+}
+
+void PrintDac(std::FILE* out, OutputFormat format, double requested, const DacResult& dac) {
+    const std::string asked = FormatVolts(requested);
+    const std::string sent = FormatVolts(dac.sentVolts);
+    switch (format) {
+    case OutputFormat::kText:
+        if (dac.clamped) {
+            std::fprintf(out, "DAC: %s V is outside its range of 0 to %s V: clamped\n",
+                         asked.c_str(), FormatVolts(FULL_SCALE_VOLTS).c_str());
+        }
+        std::fprintf(out, "DAC: sent code %d (0x%03X), which stands for %s V\n", dac.code,
+                     static_cast<unsigned>(dac.code), sent.c_str());
+        break;
+    case OutputFormat::kCsv:
+        std::fprintf(out, "requested_volts,code,volts,clamped\n%s,%d,%s,%d\n", asked.c_str(),
+                     dac.code, sent.c_str(), dac.clamped ? 1 : 0);
+        break;
+    case OutputFormat::kJson:
+        std::fprintf(out, "{\"requested_volts\":%s,\"code\":%d,\"volts\":%s,\"clamped\":%s}\n",
+                     asked.c_str(), dac.code, sent.c_str(), dac.clamped ? "true" : "false");
+        break;
+    }
+    Done(out);
+}
+
+void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins) {
+    if (format == OutputFormat::kCsv) {
+        std::fprintf(out, "time_s,adc_volts");
+        for (int i = 0; i < kPanelStatusLines; ++i) std::fprintf(out, ",%s", kStatusLines[i].key);
+        std::fprintf(out, ",control\n");
+    } else if (format == OutputFormat::kText) {
+        std::fprintf(out, "  time (s)  ADC (V)             BUSY ACK PE SEL  control   (status %s)\n",
+                     statusPins ? "as pin levels" : "register bits");
+    }
+    Done(out);
+}
+
+void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row) {
+    const std::string adc = FormatVolts(row.adcVolts);
+    int bits[kPanelStatusLines];
+    for (int i = 0; i < kPanelStatusLines; ++i) bits[i] = Bit(row.status, kStatusLines[i].mask);
+    switch (format) {
+    case OutputFormat::kText:
+        std::fprintf(out, "%10.3f  %-18s  %4d %3d %2d %3d  0x%02X%s\n", seconds, adc.c_str(),
+                     bits[0], bits[1], bits[2], bits[3], unsigned{row.control},
+                     row.adcVolts < 0.0 ? "  ADC never signalled ready" : "");
+        break;
+    case OutputFormat::kCsv:
+        std::fprintf(out, "%.3f,%s,%d,%d,%d,%d,%u\n", seconds, adc.c_str(), bits[0], bits[1],
+                     bits[2], bits[3], unsigned{row.control});
+        break;
+    case OutputFormat::kJson:
+        std::fprintf(out, "{\"time_s\":%.3f,\"adc_volts\":%s", seconds, adc.c_str());
+        for (int i = 0; i < kPanelStatusLines; ++i) {
+            std::fprintf(out, ",\"%s\":%d", kStatusLines[i].key, bits[i]);
+        }
+        std::fprintf(out, ",\"control\":%u}\n", unsigned{row.control});
+        break;
+    }
+    Done(out);
+}
+
+}  // namespace cli

@@ -1,0 +1,1 @@
+// InitEngine: being written.

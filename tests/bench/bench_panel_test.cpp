@@ -1,0 +1,151 @@
+// The bench window, offscreen: its switches reach the board, its readouts follow the board.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPixmap>
+#include <QRadioButton>
+#include <memory>
+
+#include "bench/bench.h"
+#include "bench/bench_panel.h"
+
+namespace {
+
+QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "bench_panel_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+template <typename T>
+T* Find(QWidget* panel, const QString& accessibleName) {
+    for (T* w : panel->findChildren<T*>()) {
+        if (w->accessibleName() == accessibleName) return w;
+    }
+    ADD_FAILURE() << "no control named " << accessibleName.toStdString();
+    return nullptr;
+}
+
+// Shifts `code` into the board's DAC the way the bus does, straight on the data lines.
+void LatchDac(bench::Board& board, int code) {
+    constexpr std::uint8_t kIdle = 0x90, kSelected = 0x10, kClock = 0x20, kMosi = 0x40;
+    board.WriteData(kIdle);
+    board.WriteData(kSelected);
+    for (int i = 11; i >= 0; --i) {
+        const std::uint8_t mosi = ((code >> i) & 1) ? kMosi : 0;
+        board.WriteData(kSelected | mosi);
+        board.WriteData(kSelected | mosi | kClock);
+    }
+    board.WriteData(kIdle);
+}
+
+class BenchPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application();
+        panel.reset(bench::CreateBenchPanel(board));
+    }
+    bench::Board board;
+    std::unique_ptr<QWidget> panel;
+};
+
+TEST_F(BenchPanelTest, StatusSwitchesDriveTheBoardPins) {
+    const struct {
+        int pin;
+        const char* name;
+    } kSwitches[] = {{10, "ACK"}, {11, "BUSY"}, {12, "PAPER END"}, {13, "SELECT"}};
+    for (const auto& s : kSwitches) {
+        SCOPED_TRACE(s.pin);
+        auto* button = Find<QAbstractButton>(
+            panel.get(), QStringLiteral("Drive pin %1 %2 high").arg(s.pin).arg(s.name));
+        auto* lamp = Find<QWidget>(panel.get(),
+                                   QStringLiteral("Pin %1 %2 level").arg(s.pin).arg(s.name));
+        ASSERT_TRUE(button && lamp);
+        EXPECT_FALSE(board.PinLevel(s.pin));
+        button->click();
+        EXPECT_TRUE(board.PinLevel(s.pin));
+        EXPECT_TRUE(lamp->property("level").toBool());
+        button->click();
+        EXPECT_FALSE(board.PinLevel(s.pin));
+        EXPECT_FALSE(lamp->property("level").toBool());
+    }
+    // A level set elsewhere (start-up options) shows on the switch.
+    board.SetStatusPin(12, true);
+    bench::RefreshBenchPanel(panel.get());
+    EXPECT_TRUE(Find<QAbstractButton>(panel.get(), "Drive pin 12 PAPER END high")->isChecked());
+}
+
+TEST_F(BenchPanelTest, DacReadoutFollowsTheBoard) {
+    auto* volts = Find<QLabel>(panel.get(), "DAC output voltage");
+    auto* code = Find<QLabel>(panel.get(), "DAC latched code");
+    ASSERT_TRUE(volts && code);
+    EXPECT_EQ(volts->text(), "0.0000 V");
+    LatchDac(board, 0x800);
+    bench::RefreshBenchPanel(panel.get());
+    EXPECT_EQ(volts->text(), "1.2500 V");
+    EXPECT_EQ(code->text(), "2048  (0x800)");
+    LatchDac(board, 0xFFF);
+    bench::RefreshBenchPanel(panel.get());
+    EXPECT_EQ(volts->text(), "2.4994 V");
+    EXPECT_EQ(code->text(), "4095  (0xFFF)");
+}
+
+// Shown, the window follows the board by itself.
+TEST_F(BenchPanelTest, RefreshesLiveWhileShown) {
+    panel->show();
+    auto* lamp = Find<QWidget>(panel.get(), "Pin 9 D7 (DAC CS) level");
+    ASSERT_TRUE(lamp);
+    EXPECT_FALSE(lamp->property("level").toBool());
+    board.WriteData(0x80);
+    QElapsedTimer clock;
+    clock.start();
+    while (!lamp->property("level").toBool() && clock.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_TRUE(lamp->property("level").toBool());
+    panel->close();  // closing only hides it
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->testAttribute(Qt::WA_QuitOnClose));
+}
+
+TEST_F(BenchPanelTest, AdcInputAndFaultReachTheBoard) {
+    auto* spin = Find<QDoubleSpinBox>(panel.get(), "ADC fixed input voltage");
+    auto* loopback = Find<QRadioButton>(panel.get(), "ADC input from the DAC output");
+    auto* fault = Find<QComboBox>(panel.get(), "ADC fault");
+    ASSERT_TRUE(spin && loopback && fault);
+    EXPECT_TRUE(loopback->isChecked());
+    spin->setValue(1.75);
+    EXPECT_FALSE(board.adcLoopback());
+    EXPECT_EQ(board.AdcInputVolts(), 1.75);
+    loopback->click();
+    EXPECT_TRUE(board.adcLoopback());
+    fault->setCurrentIndex(fault->findData(static_cast<int>(bench::AdcFault::kDead)));
+    EXPECT_EQ(board.adcFault(), bench::AdcFault::kDead);
+    fault->setCurrentIndex(fault->findData(static_cast<int>(bench::AdcFault::kAbsent)));
+    EXPECT_EQ(board.adcFault(), bench::AdcFault::kAbsent);
+}
+
+// With PINWORK_SHOT_DIR set, leaves a picture of the window there.
+TEST_F(BenchPanelTest, Renders) {
+    board.WriteData(0x5A);
+    board.WriteControl(0x05);
+    board.SetStatusPin(11, true);
+    LatchDac(board, 0x666);
+    board.WriteData(0x3A);
+    bench::RefreshBenchPanel(panel.get());
+    panel->adjustSize();
+    const QPixmap shot = panel->grab();
+    ASSERT_FALSE(shot.isNull());
+    if (const QByteArray dir = qgetenv("PINWORK_SHOT_DIR"); !dir.isEmpty()) {
+        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/bench_panel.png"));
+    }
+}
+
+}  // namespace

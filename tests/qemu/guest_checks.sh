@@ -1,0 +1,197 @@
+# The scenarios, run by the guest's init (busybox sh). Each check prints one line,
+# "PINWORK-CHECK PASS name" or "PINWORK-CHECK FAIL name: why"; the output of every command
+# is shown indented beneath it. run_qemu_tests.sh on the host lists the checks each
+# scenario must pass.
+
+CLI=/bin/pinwork-cli
+PROBE=/bin/pinwork-qemu-probe
+LP_GROUP=7
+# A user (uid 1000) outside group lp, and the same user in it.
+AS_USER="$PROBE as-user 1000 1000"
+AS_LP_MEMBER="$PROBE as-user 1000 1000,$LP_GROUP"
+
+pass() { echo "PINWORK-CHECK PASS $1"; }
+fail() { echo "PINWORK-CHECK FAIL $1: $2"; }
+
+# run COMMAND...: runs it with a time limit, keeps its output in $out and status in $rc.
+run() {
+    echo "  \$ $*"
+    out=$(timeout -s KILL 20 "$@" 2>&1)
+    rc=$?
+    [ -n "$out" ] && printf '%s\n' "$out" | sed 's/^/  | /'
+    return 0
+}
+
+# expect NAME ok|refused PATTERN...: the last command ended as wanted (ok: status 0;
+# refused: an ordinary failure, 1 to 123, never a signal or the time limit) and its output
+# matches every extended regular expression given.
+expect() {
+    name=$1 want=$2
+    shift 2
+    if [ "$rc" -ge 124 ]; then
+        fail "$name" "crashed or hung (exit status $rc)"
+        return
+    fi
+    case "$want" in
+        ok) [ "$rc" -eq 0 ] || { fail "$name" "exit status $rc, wanted 0"; return; } ;;
+        refused) [ "$rc" -ne 0 ] || { fail "$name" "exit status 0, wanted a refusal"; return; } ;;
+    esac
+    for pattern in "$@"; do
+        printf '%s\n' "$out" | grep -Eq -- "$pattern" ||
+            { fail "$name" "no line matches: $pattern"; return; }
+    done
+    pass "$name"
+}
+
+# probe_checks ARG...: the probe prints its own check lines; a crash is one more failure.
+probe_checks() {
+    echo "  \$ pinwork-qemu-probe $*"
+    timeout -s KILL 20 $PROBE "$@"
+    status=$?
+    [ "$status" -ge 124 ] && fail "probe-$1" "crashed or hung (exit status $status)"
+    return 0
+}
+
+load_modules() {
+    for module in "$@"; do
+        insmod /lib/modules/$module.ko || fail "insmod-$module" "the module did not load"
+    done
+}
+
+scenario_one_port() {
+    load_modules parport parport_pc ppdev
+    run $PROBE bios
+    expect bios-lpt1 ok '^LPT1 378h '
+    expect bios-lpt2-empty ok 'LPT2 0h$'
+    run cat /proc/sys/dev/parport/parport0/base-addr
+    expect proc-base-addr ok '^888[[:space:]]+0$'
+    run $CLI ports
+    expect ports-lpt1 ok '^LPT1 +378h'
+    expect ports-lpt2-missing ok '^LPT2 +missing'
+
+    probe_checks registers ppdev 0x378
+    probe_checks registers direct 0x378
+    probe_checks cross 0x378
+
+    run $CLI data 0x5A
+    expect cli-data-written ok 'wrote 0x5A'
+    run $PROBE peek 0x378
+    expect cli-data ok '^data 0x5A '
+    run $CLI --direct-io data 0xA5
+    run $PROBE peek 0x378
+    expect cli-direct-data ok '^data 0xA5 '
+    run $CLI status
+    expect cli-status ok '^Status register at 379h: 0xD8'
+    run $CLI control init select-in
+    expect cli-control-written ok 'wrote 0x0C'
+    run $PROBE peek 0x378
+    expect cli-control ok '\(lines 0x0C\)$'
+    run $CLI --port LPT3 status
+    expect lpt3-no-kernel-port refused \
+        'the kernel has no parallel port at D000h; it has 378h \(/dev/parport0\)'
+}
+
+# Linux numbers the ports in the order it probes them (0x278 before 0x378), not the BIOS
+# order: LPT1 (378h) is parport1 and LPT2 (278h) parport0.
+scenario_two_ports() {
+    load_modules parport parport_pc ppdev
+    run $PROBE bios
+    expect bios-lpt1 ok '^LPT1 378h '
+    expect bios-lpt2 ok 'LPT2 278h$'
+    run cat /proc/sys/dev/parport/parport0/base-addr /proc/sys/dev/parport/parport1/base-addr
+    expect proc-numbering ok '^632[[:space:]]' '^888[[:space:]]'
+    run $CLI ports
+    expect ports-both ok '^LPT1 +378h' '^LPT2 +278h'
+
+    # Only one device at a time is open to the lp group: the port that works for a member
+    # of lp, and the device the other port's refusal names, show which node each port uses.
+    chgrp $LP_GROUP /dev/parport0 /dev/parport1
+    chmod 0660 /dev/parport1
+    chmod 0600 /dev/parport0
+    run $AS_LP_MEMBER $CLI --port LPT1 status
+    expect lpt1-parport1 ok '^Status register at 379h: 0xD8'
+    run $AS_LP_MEMBER $CLI --port LPT2 status
+    expect lpt2-not-parport1 refused 'permission denied opening /dev/parport0'
+    chmod 0600 /dev/parport1
+    chmod 0660 /dev/parport0
+    run $AS_LP_MEMBER $CLI --port LPT2 status
+    expect lpt2-parport0 ok '^Status register at 279h: 0xD8'
+    run $AS_LP_MEMBER $CLI --port LPT1 status
+    expect lpt1-not-parport0 refused 'permission denied opening /dev/parport1'
+
+    # The bytes land in the right registers.
+    run $CLI --port LPT1 data 0x11
+    run $CLI --port LPT2 data 0x22
+    run $PROBE peek 0x378
+    expect cli-lpt1-reaches-378 ok '^data 0x11 '
+    run $PROBE peek 0x278
+    expect cli-lpt2-reaches-278 ok '^data 0x22 '
+}
+
+scenario_no_port() {
+    run $CLI --port LPT3 status
+    expect no-driver-message refused 'LPT at D000h: no parallel-port driver is loaded'
+    load_modules parport parport_pc ppdev
+    run $PROBE bios
+    expect bios-lpt1-empty ok '^LPT1 0h LPT2 0h$'
+    run ls /dev /proc/sys/dev/parport
+    expect no-parport0 ok '^default$'
+    case "$out" in *parport0*) fail no-parport0-node "a parport0 exists" ;; esac
+    run $CLI ports
+    expect ports-none-found ok '^LPT1 +missing' '^LPT2 +missing' '^LPT3 +D000h'
+    run $CLI --port LPT1 status
+    expect lpt1-refused refused "Selected port doesn't exist"
+    run $CLI --port LPT2 status
+    expect lpt2-refused refused "Selected port doesn't exist"
+    run $CLI --port LPT3 status
+    expect lpt3-no-kernel-port refused \
+        "LPT at D000h: the kernel's parallel-port driver has found no ports"
+}
+
+scenario_faults() {
+    load_modules parport parport_pc
+    run $CLI status
+    expect no-ppdev-message refused '/dev/parport0 is missing: the ppdev driver is not loaded'
+    load_modules ppdev
+    chown 0:$LP_GROUP /dev/parport0
+    chmod 0660 /dev/parport0
+    run stat -c '%A %u %g' /dev/parport0
+    expect user-has-no-access ok '^crw-rw---- 0 7$'
+
+    run $AS_USER $CLI status
+    expect permission-message refused \
+        'LPT at 378h: permission denied opening /dev/parport0\. Add your user to group lp'
+    run $AS_LP_MEMBER $CLI status
+    expect group-member-allowed ok '^Status register at 379h: 0xD8'
+    run $AS_USER $CLI ports
+    expect bios-as-user-message ok 'cannot open /dev/mem: Permission denied' '^LPT1 +missing'
+
+    $PROBE hold 0x378 >/tmp/hold.out 2>&1 &
+    holder=$!
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        grep -q holding /tmp/hold.out && break
+        sleep 0.5
+    done
+    run cat /tmp/hold.out
+    expect holder-claimed ok '^holding 0x378$'
+    run $CLI status
+    expect busy-message refused 'LPT at 378h: /dev/parport0 is busy: another driver or program'
+    run $AS_LP_MEMBER $CLI status
+    expect busy-message-user refused '/dev/parport0 is busy'
+    kill $holder
+    wait $holder
+    run $CLI status
+    expect busy-released ok '^Status register at 379h: 0xD8'
+
+    run $AS_LP_MEMBER $CLI --direct-io status
+    expect direct-privilege-message refused \
+        'LPT at 378h: direct I/O refused: it needs root or the capability CAP_SYS_RAWIO'
+
+    # Lockdown can be raised, never lowered, while the kernel runs: these go last.
+    echo integrity >/sys/kernel/security/lockdown
+    run cat /sys/kernel/security/lockdown
+    run $CLI --direct-io status
+    expect lockdown-privilege-message refused 'direct I/O refused: the kernel is in lockdown'
+    run $CLI ports
+    expect lockdown-bios-message ok 'kernel lockdown is on' '^LPT1 +missing'
+}

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Boots an emulated PC under QEMU and runs the real-port checks inside it: the BIOS data area
+# through /dev/mem, the ppdev and direct I/O backends against Linux's parport_pc driving
+# QEMU's ISA parallel port, and pinwork-cli's messages for every access fault.
+#
+# The guest is a Debian kernel (downloaded as a package, never installed on this machine),
+# the parport, parport_pc and ppdev modules, busybox, pinwork-cli and pinwork-qemu-probe in
+# an initramfs. Each scenario is one boot with its own parallel-port wiring; the guest prints
+# one PASS or FAIL line per check and this script compares them with the checks expected.
+#
+# Usage: run_qemu_tests.sh --work DIR --cli PINWORK_CLI --probe PROBE SCENARIO...
+# Scenarios: one-port two-ports no-port faults. Exit 0 all passed, 1 a failure, 77 skipped
+# (the reason is printed) where QEMU or the kernel package cannot be had.
+set -euo pipefail
+
+readonly SKIP=77
+readonly HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+readonly BOOT_TIMEOUT="${PINWORK_QEMU_BOOT_TIMEOUT:-180}"
+
+# The checks each scenario must pass, by the names the guest prints.
+declare -A EXPECTED=(
+  [one-port]="bios-lpt1 bios-lpt2-empty proc-base-addr ports-lpt1 ports-lpt2-missing
+              ppdev-registers direct-registers data-ppdev-to-direct data-direct-to-ppdev
+              control-ppdev-to-direct status-same cli-data-written cli-data cli-direct-data
+              cli-status cli-control-written cli-control lpt3-no-kernel-port"
+  [two-ports]="bios-lpt1 bios-lpt2 proc-numbering ports-both lpt1-parport1
+               lpt2-not-parport1 lpt2-parport0 lpt1-not-parport0 cli-lpt1-reaches-378
+               cli-lpt2-reaches-278"
+  [no-port]="no-driver-message bios-lpt1-empty no-parport0 ports-none-found lpt1-refused
+             lpt2-refused lpt3-no-kernel-port"
+  [faults]="no-ppdev-message user-has-no-access permission-message group-member-allowed
+            bios-as-user-message holder-claimed busy-message busy-message-user busy-released
+            direct-privilege-message lockdown-privilege-message lockdown-bios-message"
+)
+# The -parallel options of each scenario's machine, relative to its log directory.
+declare -A PARALLEL=(
+  [one-port]="-parallel file:lpt.out"
+  [two-ports]="-parallel file:lpt-a.out -parallel file:lpt-b.out"
+  [no-port]="-parallel none"
+  [faults]="-parallel file:lpt.out"
+)
+
+skip() { echo "SKIPPED: $*"; exit "$SKIP"; }
+die() { echo "ERROR: $*" >&2; exit 1; }
+
+work="" cli="" probe="" scenarios=()
+while (($#)); do
+  case "$1" in
+    --work) work="$2"; shift 2 ;;
+    --cli) cli="$2"; shift 2 ;;
+    --probe) probe="$2"; shift 2 ;;
+    -*) die "unknown option $1" ;;
+    *) scenarios+=("$1"); shift ;;
+  esac
+done
+[[ -n "$work" && -x "$cli" && -x "$probe" ]] ||
+  die "usage: $0 --work DIR --cli PINWORK_CLI --probe PROBE SCENARIO..."
+((${#scenarios[@]})) || scenarios=(one-port two-ports no-port faults)
+for s in "${scenarios[@]}"; do [[ -n "${EXPECTED[$s]:-}" ]] || die "unknown scenario $s"; done
+
+[[ "$(uname -m)" == x86_64 ]] || skip "the guest runs this machine's x86-64 binaries; this is $(uname -m)"
+
+# --- tools: installed through apt-get when missing ---------------------------------------
+as_root() { if ((EUID == 0)); then "$@"; else sudo -n "$@"; fi; }
+need_packages() {
+  local missing=() cmd pkg
+  while (($#)); do cmd="$1" pkg="$2"; shift 2
+    command -v "$cmd" >/dev/null 2>&1 || missing+=("$pkg")
+  done
+  ((${#missing[@]})) || return 0
+  command -v apt-get >/dev/null || skip "missing ${missing[*]} and no apt-get to install them"
+  ((EUID == 0)) || sudo -n true 2>/dev/null ||
+    skip "missing ${missing[*]}; installing needs root or password-less sudo"
+  echo "installing ${missing[*]}"
+  as_root apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
+    { as_root apt-get update >/dev/null 2>&1 &&
+      as_root apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null 2>&1; } ||
+    skip "could not install ${missing[*]}"
+}
+need_packages qemu-system-x86_64 qemu-system-x86 busybox busybox-static cpio cpio \
+  dpkg-deb dpkg flock util-linux timeout coreutils gzip gzip
+
+# --- kernel: vmlinuz and the three parport modules, cached per kernel version ------------
+mkdir -p "$work"
+exec 9>"$work/kernel.lock"
+flock 9   # scenarios may run in parallel; one of them fetches the kernel
+
+current_kernel_package() {
+  command -v apt-cache >/dev/null || return 0
+  apt-cache depends linux-image-amd64 2>/dev/null |
+    grep -o 'linux-image-[0-9][^ ]*-amd64' | sort -V | tail -n 1
+}
+# Plain .ko files are used as they are; compressed ones are unpacked (busybox insmod takes
+# no compressed modules).
+unpack_module() {
+  local from="$1" to="$2"
+  case "$from" in
+    *.ko) cp "$from" "$to" ;;
+    *.ko.xz) xz -dc "$from" >"$to" ;;
+    *.ko.zst) zstd -qdc "$from" >"$to" ;;
+    *.ko.gz) gzip -dc "$from" >"$to" ;;
+    *) die "unknown module format: $from" ;;
+  esac
+}
+fetch_kernel() {
+  local pkg="$1" dir="$2" tmp
+  tmp="$(mktemp -d "$work/fetch.XXXXXX")"
+  local apt_opts=()
+  ((EUID == 0)) && apt_opts=(-o APT::Sandbox::User=root)
+  echo "downloading $pkg (not installed)"
+  (cd "$tmp" && apt-get download "${apt_opts[@]}" "$pkg" >/dev/null 2>&1) ||
+    { rm -rf "$tmp"; return 1; }
+  dpkg-deb -x "$tmp"/"$pkg"_*.deb "$tmp/root"
+  mkdir -p "$dir.part"
+  cp "$tmp"/root/boot/vmlinuz-* "$dir.part/vmlinuz"
+  local m found
+  for m in parport parport_pc ppdev; do
+    found="$(find "$tmp/root/lib/modules" -name "$m.ko*" | head -n 1)"
+    [[ -n "$found" ]] || { rm -rf "$tmp" "$dir.part"; die "$pkg has no $m module"; }
+    unpack_module "$found" "$dir.part/$m.ko"
+  done
+  rm -rf "$tmp"
+  mv "$dir.part" "$dir"
+}
+
+kernel_pkg="$(current_kernel_package || true)"
+kernel_dir=""
+if [[ -n "$kernel_pkg" ]]; then
+  kernel_dir="$work/kernel/$kernel_pkg"
+  [[ -f "$kernel_dir/vmlinuz" ]] || fetch_kernel "$kernel_pkg" "$kernel_dir" || kernel_dir=""
+fi
+if [[ -z "$kernel_dir" ]]; then
+  # Offline or not Debian: a kernel fetched by an earlier run still does.
+  cached="$(ls -d "$work"/kernel/linux-image-*/ 2>/dev/null | sort -V | tail -n 1 || true)"
+  [[ -n "$cached" ]] ||
+    skip "no Debian kernel package to boot (apt-get download ${kernel_pkg:-linux-image-6.1.0-N-amd64} failed)"
+  kernel_dir="${cached%/}"
+fi
+flock -u 9
+echo "kernel: $(basename "$kernel_dir")"
+
+# --- initramfs ---------------------------------------------------------------------------
+# Copies a program and the shared libraries it loads to the same paths in the guest.
+copy_program() {
+  local bin="$1" root="$2" name="$3" lib
+  install -D -m 0755 "$bin" "$root/bin/$name"
+  while read -r lib; do
+    [[ -e "$root$lib" ]] || install -D -m 0755 "$(readlink -f "$lib")" "$root$lib"
+  done < <(ldd "$bin" 2>/dev/null | grep -o '/[^ ]*' || true)
+}
+build_initramfs() {
+  local out="$1" root
+  root="$(mktemp -d "$work/root.XXXXXX")"
+  mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc,lib/modules}
+  copy_program "$(command -v busybox)" "$root" busybox
+  copy_program "$cli" "$root" pinwork-cli
+  copy_program "$probe" "$root" pinwork-qemu-probe
+  cp "$kernel_dir"/{parport,parport_pc,ppdev}.ko "$root/lib/modules/"
+  install -m 0755 "$HERE/guest_init.sh" "$root/init"
+  install -m 0644 "$HERE/guest_checks.sh" "$root/checks.sh"
+  printf 'root:x:0:0:root:/:/bin/sh\nuser:x:1000:1000:user:/tmp:/bin/sh\n' >"$root/etc/passwd"
+  printf 'root:x:0:\nlp:x:7:\nuser:x:1000:\n' >"$root/etc/group"
+  (cd "$root" && find . | cpio -o -H newc --quiet) | gzip -1 >"$out"
+  rm -rf "$root"
+}
+
+# --- one boot per scenario ---------------------------------------------------------------
+run_scenario() {
+  local name="$1" dir="$work/$1" log rc=0
+  rm -rf "$dir" && mkdir -p "$dir"
+  log="$dir/console.log"
+  build_initramfs "$dir/initrd.gz"
+  local start=$SECONDS
+  # shellcheck disable=SC2086  # the parallel options are words
+  (cd "$dir" && timeout -k 10 "$BOOT_TIMEOUT" qemu-system-x86_64 -m 256 -nographic -nic none \
+      -no-reboot -kernel "$kernel_dir/vmlinuz" -initrd initrd.gz \
+      -append "console=ttyS0 panic=-1 quiet pinwork_scenario=$name" \
+      ${PARALLEL[$name]} </dev/null >"$log" 2>&1) || rc=$?
+  # The serial console ends lines with CR and SeaBIOS clears the screen with escapes.
+  sed -e 's/\r$//' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1bc//g' "$log" >"$log.txt"
+  echo "== $name: guest output ($((SECONDS - start)) s) =="
+  grep -E '^(PINWORK-|  )' "$log.txt" || true
+  local failed=0 check
+  ((rc == 124 || rc == 137)) && { echo "FAIL $name: no power-off within $BOOT_TIMEOUT s"; failed=1; }
+  grep -q '^PINWORK-END' "$log.txt" ||
+    { echo "FAIL $name: the guest did not finish its checks (console: $log.txt)"; failed=1; }
+  if grep -q '^PINWORK-CHECK FAIL' "$log.txt"; then failed=1; fi
+  for check in ${EXPECTED[$name]}; do
+    grep -q "^PINWORK-CHECK PASS $check\$" "$log.txt" ||
+      { echo "FAIL $name: check $check did not pass"; failed=1; }
+  done
+  ((failed == 0)) && echo "PASS $name"
+  return "$failed"
+}
+
+status=0
+for s in "${scenarios[@]}"; do run_scenario "$s" || status=1; done
+exit "$status"
