@@ -9,8 +9,8 @@
 NumericBase::NumericBase(QWidget* parent) : QAbstractSpinBox(parent), ui::UiControl(this) {
     // The base class interprets no text for a type it does not know: the entry is read here,
     // once, when the operator presses Enter or leaves the field.
+    // The subclass shows the first text: its format is not there yet.
     connect(this, &QAbstractSpinBox::editingFinished, this, &NumericBase::editingDone);
-    refreshText();
 }
 
 void NumericBase::setSuffix(const QString& suffix) {
@@ -112,7 +112,7 @@ QSize NumericBase::sizeHint() const {
     ensurePolished();
     const QFontMetrics fm = fontMetrics();
     int w = 0;
-    for (double v : {min_, max_, number_}) {
+    for (double v : {min_, max_}) {
         w = std::max(w, fm.horizontalAdvance(shown(v) + QLatin1Char(' ')));
     }
     w += 2;  // room for the cursor

@@ -36,6 +36,8 @@ enum {
     UI_ERR_TYPE = -3,             // the value's type is not the control's value type
     UI_ERR_ATTRIBUTE = -4,        // unknown attribute, or one this kind of control lacks
     UI_ERR_NOT_RUNNING = -5,      // the engine has not been started
+    UI_ERR_TRUNCATED = -6,        // the text did not fit the buffer (it holds what fits)
+    UI_ERR_PANEL_FILE = -7,       // LoadPanel: the panel file is missing or faulty
 };
 
 using CtrlCallbackPtr = int (*)(int panel, int control, int event, void* callbackData,
@@ -75,7 +77,10 @@ int SetCtrlVal(int panel, int control, double value);
 int SetCtrlVal(int panel, int control, std::uint16_t value) = delete;
 
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
+int GetCtrlAttribute(int panel, int control, int attribute, int* value);
 int SetPanelAttribute(int panel, int attribute, const char* value);
+// Copies the text attribute into `buffer` (size `size`), always ended by a zero byte.
+int GetPanelAttribute(int panel, int attribute, char* buffer, std::size_t size);
 
 // Shows a message to the operator and waits until it is acknowledged.
 int MessagePopup(const char* title, const char* message);

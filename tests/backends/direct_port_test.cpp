@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,11 @@ struct RefusalCase {
     std::vector<std::string> mentions;
     std::vector<std::string> absent;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class DirectPortRefusal : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,11 @@ struct OpenFailureCase {
     std::vector<std::string> mentions;  // each must be in the message
     Log calls;                          // the kernel calls made, in order
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const OpenFailureCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class PpdevOpenFailure : public Ppdev, public ::testing::WithParamInterface<OpenFailureCase> {};
 

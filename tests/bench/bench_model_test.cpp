@@ -78,6 +78,17 @@ TEST_F(BenchModelTest, FixedInputVoltage) {
     EXPECT_EQ(Cycle(0.3), board.DacVolts());
 }
 
+// Every DAC output voltage converts back to its own code.
+TEST_F(BenchModelTest, EveryDacVoltageReadsAsItsCode) {
+    board.SetAdcConversionReads(0);
+    for (int code = 0; code < 4096; ++code) {
+        const double volts = 2.5 * code / 4096.0;
+        board.SetAdcInputVolts(volts);
+        InizailizeSpiBus(0x00);
+        ASSERT_EQ(GetADC(), volts) << "code " << code;
+    }
+}
+
 TEST_F(BenchModelTest, AbsentAdcReadsFullScale) {
     board.SetAdcFault(bench::AdcFault::kAbsent);
     log->Clear();

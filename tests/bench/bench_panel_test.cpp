@@ -16,13 +16,21 @@
 
 namespace {
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "bench_panel_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+// One application for the whole run, ended before the process exits (Qt's own globals go
+// away at exit, and an application object outliving them crashes).
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[18] = "bench_panel_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kQt =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 template <typename T>
 T* Find(QWidget* panel, const QString& accessibleName) {
@@ -49,7 +57,6 @@ void LatchDac(bench::Board& board, int code) {
 class BenchPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Application();
         panel.reset(bench::CreateBenchPanel(board));
     }
     bench::Board board;

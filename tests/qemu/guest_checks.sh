@@ -103,20 +103,21 @@ scenario_two_ports() {
     run $CLI ports
     expect ports-both ok '^LPT1 +378h' '^LPT2 +278h'
 
+    # Without root the BIOS data area cannot be read, so the user names ports by address.
     # Only one device at a time is open to the lp group: the port that works for a member
     # of lp, and the device the other port's refusal names, show which node each port uses.
     chgrp $LP_GROUP /dev/parport0 /dev/parport1
     chmod 0660 /dev/parport1
     chmod 0600 /dev/parport0
-    run $AS_LP_MEMBER $CLI --port LPT1 status
+    run $AS_LP_MEMBER $CLI --port 0x378 status
     expect lpt1-parport1 ok '^Status register at 379h: 0xD8'
-    run $AS_LP_MEMBER $CLI --port LPT2 status
+    run $AS_LP_MEMBER $CLI --port 0x278 status
     expect lpt2-not-parport1 refused 'permission denied opening /dev/parport0'
     chmod 0600 /dev/parport1
     chmod 0660 /dev/parport0
-    run $AS_LP_MEMBER $CLI --port LPT2 status
+    run $AS_LP_MEMBER $CLI --port 0x278 status
     expect lpt2-parport0 ok '^Status register at 279h: 0xD8'
-    run $AS_LP_MEMBER $CLI --port LPT1 status
+    run $AS_LP_MEMBER $CLI --port 0x378 status
     expect lpt1-not-parport0 refused 'permission denied opening /dev/parport1'
 
     # The bytes land in the right registers.
@@ -134,9 +135,10 @@ scenario_no_port() {
     load_modules parport parport_pc ppdev
     run $PROBE bios
     expect bios-lpt1-empty ok '^LPT1 0h LPT2 0h$'
-    run ls /dev /proc/sys/dev/parport
+    run ls /proc/sys/dev/parport
     expect no-parport0 ok '^default$'
-    case "$out" in *parport0*) fail no-parport0-node "a parport0 exists" ;; esac
+    run ls /dev/parport0
+    expect no-parport0-node refused 'No such file'
     run $CLI ports
     expect ports-none-found ok '^LPT1 +missing' '^LPT2 +missing' '^LPT3 +D000h'
     run $CLI --port LPT1 status
@@ -158,10 +160,11 @@ scenario_faults() {
     run stat -c '%A %u %g' /dev/parport0
     expect user-has-no-access ok '^crw-rw---- 0 7$'
 
-    run $AS_USER $CLI status
+    # Without root the BIOS data area cannot be read, so the user names the port by address.
+    run $AS_USER $CLI --port 0x378 status
     expect permission-message refused \
         'LPT at 378h: permission denied opening /dev/parport0\. Add your user to group lp'
-    run $AS_LP_MEMBER $CLI status
+    run $AS_LP_MEMBER $CLI --port 0x378 status
     expect group-member-allowed ok '^Status register at 379h: 0xD8'
     run $AS_USER $CLI ports
     expect bios-as-user-message ok 'cannot open /dev/mem: Permission denied' '^LPT1 +missing'
@@ -176,21 +179,22 @@ scenario_faults() {
     expect holder-claimed ok '^holding 0x378$'
     run $CLI status
     expect busy-message refused 'LPT at 378h: /dev/parport0 is busy: another driver or program'
-    run $AS_LP_MEMBER $CLI status
+    run $AS_LP_MEMBER $CLI --port 0x378 status
     expect busy-message-user refused '/dev/parport0 is busy'
     kill $holder
     wait $holder
     run $CLI status
     expect busy-released ok '^Status register at 379h: 0xD8'
 
-    run $AS_LP_MEMBER $CLI --direct-io status
+    run $AS_LP_MEMBER $CLI --port 0x378 --direct-io status
     expect direct-privilege-message refused \
         'LPT at 378h: direct I/O refused: it needs root or the capability CAP_SYS_RAWIO'
 
     # Lockdown can be raised, never lowered, while the kernel runs: these go last.
     echo integrity >/sys/kernel/security/lockdown
     run cat /sys/kernel/security/lockdown
-    run $CLI --direct-io status
+    # The BIOS data area is closed too under lockdown: the port is named by its address.
+    run $CLI --port 0x378 --direct-io status
     expect lockdown-privilege-message refused 'direct I/O refused: the kernel is in lockdown'
     run $CLI ports
     expect lockdown-bios-message ok 'kernel lockdown is on' '^LPT1 +missing'

@@ -26,7 +26,7 @@ declare -A EXPECTED=(
   [two-ports]="bios-lpt1 bios-lpt2 proc-numbering ports-both lpt1-parport1
                lpt2-not-parport1 lpt2-parport0 lpt1-not-parport0 cli-lpt1-reaches-378
                cli-lpt2-reaches-278"
-  [no-port]="no-driver-message bios-lpt1-empty no-parport0 ports-none-found lpt1-refused
+  [no-port]="no-driver-message bios-lpt1-empty no-parport0 no-parport0-node ports-none-found lpt1-refused
              lpt2-refused lpt3-no-kernel-port"
   [faults]="no-ppdev-message user-has-no-access permission-message group-member-allowed
             bios-as-user-message holder-claimed busy-message busy-message-user busy-released
@@ -151,6 +151,7 @@ copy_program() {
 build_initramfs() {
   local out="$1" root
   root="$(mktemp -d "$work/root.XXXXXX")"
+  chmod 0755 "$root"   # the guest's /: the unprivileged user must get through it too
   mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc,lib/modules}
   copy_program "$(command -v busybox)" "$root" busybox
   copy_program "$cli" "$root" pinwork-cli
