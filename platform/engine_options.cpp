@@ -233,7 +233,7 @@ bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
         std::string why;
         trace = OpenVcdTrace(options.traceFile, &why);
         if (!trace) {
-            *error = "cannot write the trace file " + options.traceFile + ": " + why;
+            *error = why;  // names the file and the reason
             return false;
         }
         SetPortDecorator([](std::unique_ptr<PortBackend> inner) {

@@ -1,1 +1,127 @@
-// InitEngine: being written.
+// Starting the engine of the panel program: the command line, the application object, the
+// port set-up and, on the bench, the bench window.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "bench/bench.h"
+#include "bench/bench_panel.h"
+#include "platform/engine.h"
+#include "platform/engine_options.h"
+#include "platform/ui_engine.h"
+
+namespace {
+
+constexpr const char* kQuitAfter = "--quit-after";
+
+void PrintUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "Usage: pinwork [Qt options] [options]\n"
+                 "Exercises a PC parallel port and the 12-bit ADC and DAC wired to it.\n"
+                 "\n"
+                 "Options:\n"
+                 "%s"
+                 "  %s MS      end the program MS milliseconds after its panels are up\n"
+                 "                      (for timing the start-up)\n"
+                 "\n"
+                 "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n",
+                 EngineOptionsHelp(), kQuitAfter);
+}
+
+// --help and --version are answered before the application object exists, so that they work
+// without a display.
+bool Informational(int argc, char* argv[], int* exitStatus) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage(stdout);
+            *exitStatus = 0;
+            return true;
+        }
+        if (arg == "--version") {
+            std::printf("pinwork %s\n", EngineVersion());
+            *exitStatus = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Takes --quit-after MS out of the arguments. False, with the reason, for a bad value.
+bool TakeQuitAfter(std::vector<std::string>* args, int* ms, std::string* error) {
+    for (auto it = args->begin(); it != args->end(); ++it) {
+        if (*it != kQuitAfter) {
+            continue;
+        }
+        if (it + 1 == args->end()) {
+            *error = std::string(kQuitAfter) + " needs a number of milliseconds";
+            return false;
+        }
+        char* end = nullptr;
+        const long value = std::strtol((it + 1)->c_str(), &end, 10);
+        if (end == (it + 1)->c_str() || *end != '\0' || value < 0 || value > 3600000) {
+            *error = std::string(kQuitAfter) + ": \"" + *(it + 1) +
+                     "\" is not a number of milliseconds from 0 to 3600000";
+            return false;
+        }
+        *ms = static_cast<int>(value);
+        args->erase(it, it + 2);
+        return true;
+    }
+    return true;
+}
+
+bool UsageError(const std::string& message, int* exitStatus) {
+    std::fprintf(stderr, "pinwork: %s\n", message.c_str());
+    PrintUsage(stderr);
+    *exitStatus = 2;
+    return false;
+}
+
+}  // namespace
+
+bool InitEngine(int argc, char* argv[], int* exitStatus) {
+    if (Informational(argc, argv, exitStatus)) {
+        return false;
+    }
+    // Qt takes its own options out of argv; the count must outlive the application object.
+    static int qtArgc = 0;
+    qtArgc = argc;
+    auto* app = new QApplication(qtArgc, argv);  // lives as long as the process
+    app->setApplicationName(QStringLiteral("pinwork"));
+    app->setApplicationVersion(QString::fromLatin1(EngineVersion()));
+    // Closing the bench window or hiding the selection panel ends nothing: the program ends
+    // only through its own callbacks.
+    app->setQuitOnLastWindowClosed(false);
+
+    std::vector<std::string> args(argv + 1, argv + qtArgc);
+    int quitAfter = -1;
+    std::string error;
+    if (!TakeQuitAfter(&args, &quitAfter, &error)) {
+        return UsageError(error, exitStatus);
+    }
+    const ParsedOptions parsed = ParseEngineOptions(args, /*stopAtFirstOperand=*/false);
+    if (!parsed.error.empty()) {
+        return UsageError(parsed.error, exitStatus);
+    }
+    if (!parsed.rest.empty()) {
+        return UsageError("unexpected argument \"" + parsed.rest.front() + "\"", exitStatus);
+    }
+    if (!ApplyEngineOptions(parsed.options, &error)) {
+        std::fprintf(stderr, "pinwork: %s\n", error.c_str());
+        *exitStatus = 1;
+        return false;
+    }
+    ui::SetQuitAfter(quitAfter);
+
+    if (parsed.options.backend == PortBackendKind::kBench) {
+        QWidget* benchPanel = bench::CreateBenchPanel(bench::TheBoard());
+        benchPanel->show();
+    }
+    *exitStatus = 0;
+    return true;
+}

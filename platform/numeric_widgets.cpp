@@ -66,7 +66,7 @@ double PwNumeric::typeMax() const {
     return IsUInt8(typeName_) ? 255 : std::numeric_limits<int>::max();
 }
 
-int PwNumeric::setAttribute(int attribute, int value) {
+int PwNumeric::setCtrlAttribute(int attribute, int value) {
     switch (attribute) {
     case ATTR_MAX_VALUE:
         if (value < minimum() || value > typeMax()) {
@@ -81,11 +81,11 @@ int PwNumeric::setAttribute(int attribute, int value) {
         setDigits(value);
         return UI_OK;
     default:
-        return NumericBase::setAttribute(attribute, value);
+        return NumericBase::setCtrlAttribute(attribute, value);
     }
 }
 
-int PwNumeric::getAttribute(int attribute, int* value) const {
+int PwNumeric::getCtrlAttribute(int attribute, int* value) const {
     switch (attribute) {
     case ATTR_MAX_VALUE:
         *value = maximum();
@@ -94,7 +94,7 @@ int PwNumeric::getAttribute(int attribute, int* value) const {
         *value = digits_;
         return UI_OK;
     default:
-        return NumericBase::getAttribute(attribute, value);
+        return NumericBase::getCtrlAttribute(attribute, value);
     }
 }
 
@@ -158,7 +158,7 @@ bool PwRealNumeric::operatorEntry(const ui::CtrlValue& value) {
     return enterNumber(std::get<double>(value));
 }
 
-int PwRealNumeric::setAttribute(int attribute, int value) {
+int PwRealNumeric::setCtrlAttribute(int attribute, int value) {
     if (attribute == ATTR_MAX_VALUE) {
         if (value < minimum()) {
             return UI_ERR_ATTRIBUTE;
@@ -166,15 +166,15 @@ int PwRealNumeric::setAttribute(int attribute, int value) {
         setMaximum(value);
         return UI_OK;
     }
-    return NumericBase::setAttribute(attribute, value);
+    return NumericBase::setCtrlAttribute(attribute, value);
 }
 
-int PwRealNumeric::getAttribute(int attribute, int* value) const {
+int PwRealNumeric::getCtrlAttribute(int attribute, int* value) const {
     if (attribute == ATTR_MAX_VALUE) {
         *value = static_cast<int>(std::floor(maximum()));
         return UI_OK;
     }
-    return NumericBase::getAttribute(attribute, value);
+    return NumericBase::getCtrlAttribute(attribute, value);
 }
 
 QString PwRealNumeric::configError() const {

@@ -35,8 +35,8 @@ public:
     ui::CtrlValue heldValue() const override;
     void setHeldValue(const ui::CtrlValue& value) override;
     bool operatorEntry(const ui::CtrlValue& value) override;
-    int setAttribute(int attribute, int value) override;
-    int getAttribute(int attribute, int* value) const override;
+    int setCtrlAttribute(int attribute, int value) override;
+    int getCtrlAttribute(int attribute, int* value) const override;
     QString configError() const override;
 
 protected:
@@ -81,8 +81,8 @@ public:
     ui::CtrlValue heldValue() const override { return number(); }
     void setHeldValue(const ui::CtrlValue& value) override { setNumber(std::get<double>(value)); }
     bool operatorEntry(const ui::CtrlValue& value) override;
-    int setAttribute(int attribute, int value) override;
-    int getAttribute(int attribute, int* value) const override;
+    int setCtrlAttribute(int attribute, int value) override;
+    int getCtrlAttribute(int attribute, int* value) const override;
     QString configError() const override;
 
 protected:

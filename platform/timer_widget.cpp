@@ -24,7 +24,7 @@ void PwTimer::tick() {
     }
 }
 
-int PwTimer::setAttribute(int attribute, int value) {
+int PwTimer::setCtrlAttribute(int attribute, int value) {
     if (attribute == ATTR_ENABLED) {
         setTimerEnabled(value != 0);
         return UI_OK;
@@ -32,7 +32,7 @@ int PwTimer::setAttribute(int attribute, int value) {
     return UI_ERR_ATTRIBUTE;
 }
 
-int PwTimer::getAttribute(int attribute, int* value) const {
+int PwTimer::getCtrlAttribute(int attribute, int* value) const {
     if (attribute == ATTR_ENABLED) {
         *value = timerEnabled() ? 1 : 0;
         return UI_OK;

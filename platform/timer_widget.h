@@ -21,8 +21,8 @@ public:
     void setTimerEnabled(bool enabled);
 
     ui::ValueType valueType() const override { return ui::ValueType::kNone; }
-    int setAttribute(int attribute, int value) override;
-    int getAttribute(int attribute, int* value) const override;
+    int setCtrlAttribute(int attribute, int value) override;
+    int getCtrlAttribute(int attribute, int* value) const override;
     QString configError() const override;
 
     // Where the ticks go.

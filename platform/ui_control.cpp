@@ -6,7 +6,7 @@
 
 namespace ui {
 
-int UiControl::setAttribute(int attribute, int value) {
+int UiControl::setCtrlAttribute(int attribute, int value) {
     if (attribute == ATTR_DIMMED && dimmable()) {
         self_->setEnabled(value == 0);
         return UI_OK;
@@ -14,7 +14,7 @@ int UiControl::setAttribute(int attribute, int value) {
     return UI_ERR_ATTRIBUTE;
 }
 
-int UiControl::getAttribute(int attribute, int* value) const {
+int UiControl::getCtrlAttribute(int attribute, int* value) const {
     if (attribute == ATTR_DIMMED && dimmable()) {
         // The control's own setting, not the state it inherits from a disabled parent.
         *value = self_->testAttribute(Qt::WA_ForceDisabled) ? 1 : 0;

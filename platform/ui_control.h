@@ -43,8 +43,8 @@ public:
 
     // UI_OK, or UI_ERR_ATTRIBUTE for an attribute this kind of control lacks or a value the
     // attribute cannot take. Dimming is common to all visible controls.
-    virtual int setAttribute(int attribute, int value);
-    virtual int getAttribute(int attribute, int* value) const;
+    virtual int setCtrlAttribute(int attribute, int value);
+    virtual int getCtrlAttribute(int attribute, int* value) const;
 
     // Checked once the panel file is loaded: a property value the control cannot work with.
     virtual QString configError() const { return {}; }

@@ -102,28 +102,38 @@ unpack_module() {
     *) die "unknown module format: $from" ;;
   esac
 }
+# Called where a failure does not stop the script (set -e is off inside ||): every step
+# says what it does on failure. A download that fails returns 1 (the test is skipped); a
+# package that does not unpack is an error.
 fetch_kernel() {
-  local pkg="$1" dir="$2" tmp
-  tmp="$(mktemp -d "$work/fetch.XXXXXX")"
-  local apt_opts=()
+  local pkg="$1" dir="$2" tmp apt_opts=() m found
+  rm -rf "$work"/fetch.*   # left by an interrupted run
+  tmp="$(mktemp -d "$work/fetch.XXXXXX")" || die "cannot make a directory in $work"
   ((EUID == 0)) && apt_opts=(-o APT::Sandbox::User=root)
   echo "downloading $pkg (not installed)"
   (cd "$tmp" && apt-get download "${apt_opts[@]}" "$pkg" >/dev/null 2>&1) ||
     { rm -rf "$tmp"; return 1; }
-  dpkg-deb -x "$tmp"/"$pkg"_*.deb "$tmp/root"
-  mkdir -p "$dir.part"
-  cp "$tmp"/root/boot/vmlinuz-* "$dir.part/vmlinuz"
-  local m found
+  dpkg-deb -x "$tmp"/"$pkg"_*.deb "$tmp/root" || die "cannot unpack $pkg"
+  mkdir -p "$tmp/kernel" && cp "$tmp"/root/boot/vmlinuz-* "$tmp/kernel/vmlinuz" ||
+    die "$pkg has no /boot/vmlinuz"
   for m in parport parport_pc ppdev; do
     found="$(find "$tmp/root/lib/modules" -name "$m.ko*" | head -n 1)"
-    [[ -n "$found" ]] || { rm -rf "$tmp" "$dir.part"; die "$pkg has no $m module"; }
-    unpack_module "$found" "$dir.part/$m.ko"
+    [[ -n "$found" ]] || die "$pkg has no $m module"
+    unpack_module "$found" "$tmp/kernel/$m.ko" || die "cannot unpack $found"
   done
+  # One kernel is kept: those of earlier versions go.
+  rm -rf "$work"/kernel/linux-image-*
+  mkdir -p "$work/kernel" && mv "$tmp/kernel" "$dir" || die "cannot store the kernel in $dir"
   rm -rf "$tmp"
-  mv "$dir.part" "$dir"
 }
 
 kernel_pkg="$(current_kernel_package || true)"
+if [[ -z "$kernel_pkg" ]] && ! ls -d "$work"/kernel/linux-image-*/ >/dev/null 2>&1 &&
+   command -v apt-get >/dev/null && { ((EUID == 0)) || sudo -n true 2>/dev/null; }; then
+  # No package lists yet (a fresh container, say).
+  as_root apt-get update >/dev/null 2>&1 || true
+  kernel_pkg="$(current_kernel_package || true)"
+fi
 kernel_dir=""
 if [[ -n "$kernel_pkg" ]]; then
   kernel_dir="$work/kernel/$kernel_pkg"
@@ -161,7 +171,7 @@ build_initramfs() {
   install -m 0644 "$HERE/guest_checks.sh" "$root/checks.sh"
   printf 'root:x:0:0:root:/:/bin/sh\nuser:x:1000:1000:user:/tmp:/bin/sh\n' >"$root/etc/passwd"
   printf 'root:x:0:\nlp:x:7:\nuser:x:1000:\n' >"$root/etc/group"
-  (cd "$root" && find . | cpio -o -H newc --quiet) | gzip -1 >"$out"
+  (cd "$root" && find . | cpio -o -H newc -R 0:0 --quiet) | gzip -1 >"$out"
   rm -rf "$root"
 }
 
