@@ -95,7 +95,8 @@ bool TakeToolOption(Cursor& c, Request* r) {
         if (f == "text") r->format = OutputFormat::kText;
         else if (f == "csv") r->format = OutputFormat::kCsv;
         else if (f == "json") r->format = OutputFormat::kJson;
-        else if (c.error->empty()) *c.error = "--format: '" + value + "' is none of text, csv, json";
+        else if (c.error->empty())
+            *c.error = "--format: '" + value + "' is none of text, csv, json";
         return true;
     }
     return false;

@@ -61,8 +61,12 @@ void Done(std::FILE* out) {
 }  // namespace
 
 std::string FormatVolts(double volts) {
+    // Fixed notation for people (0.0006, not 6e-04); a request beyond any sense in general.
+    const bool fixed = volts > -1e6 && volts < 1e6;
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, volts);
+    const auto result = std::to_chars(text, text + sizeof text, volts,
+                                      fixed ? std::chars_format::fixed
+                                            : std::chars_format::general);
     std::string s(text, result.ptr);
     if (s.find_first_of(".en") == std::string::npos) s += ".0";
     return s;
@@ -225,7 +229,8 @@ void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins) {
         for (int i = 0; i < kPanelStatusLines; ++i) std::fprintf(out, ",%s", kStatusLines[i].key);
         std::fprintf(out, ",control\n");
     } else if (format == OutputFormat::kText) {
-        std::fprintf(out, "  time (s)  ADC (V)             BUSY ACK PE SEL  control   (status %s)\n",
+        std::fprintf(out,
+                     "  time (s)  ADC (V)             BUSY ACK PE SEL  control   (status %s)\n",
                      statusPins ? "as pin levels" : "register bits");
     }
     Done(out);

@@ -23,10 +23,10 @@ void PrintUsage(std::FILE* to) {
                  "Usage: pinwork [Qt options] [options]\n"
                  "Exercises a PC parallel port and the 12-bit ADC and DAC wired to it.\n"
                  "\n"
-                 "Options:\n"
                  "%s"
-                 "  %s MS      end the program MS milliseconds after its panels are up\n"
-                 "                      (for timing the start-up)\n"
+                 "Timing:\n"
+                 "  %s MS          end the program MS milliseconds after its event loop\n"
+                 "                           starts, its first panel shown (start-up timing)\n"
                  "\n"
                  "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n",
                  EngineOptionsHelp(), kQuitAfter);

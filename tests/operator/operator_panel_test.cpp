@@ -11,6 +11,7 @@
 #include "app/state.h"
 #include "bench/bench.h"
 #include "panel/operator.h"
+#include "platform/io.h"
 #include "platform/ui.h"
 #include "support/recording_port.h"
 
@@ -141,10 +142,22 @@ TEST_F(OperatorPanel, ConverterModeReadsTheAdcSetsTheDacAndKeepsTheLowDataBits) 
         EXPECT_DOUBLE_EQ(Double(OPERATOR_ADC), 1.99951171875);  // code 3276
         EXPECT_EQ(board().dacCode(), 4095) << "3.0 V is limited to full scale";
         EXPECT_DOUBLE_EQ(Double(OPERATOR_DAC), 3.0) << "the set-point is not written back";
-        const auto& last = log->accesses;
-        ASSERT_GE(last.size(), 2u);
-        EXPECT_EQ(last[last.size() - 2].kind, Access::kReadStatus);
-        EXPECT_EQ(last.back().kind, Access::kWriteControl);
+        // The whole tick as the port sees it: bus idle, the ADC read (select, ready polls,
+        // 13 clock pulses with 12 samples, deselect), the DAC frame, status, control.
+        const int polls = log->Count(Access::kReadStatus) - 12 - 1;
+        ASSERT_GE(polls, 1);
+        std::vector<Access> expected = {Access::kWriteData, Access::kWriteData, Access::kWriteData};
+        expected.insert(expected.end(), polls, Access::kReadStatus);
+        expected.insert(expected.end(), {Access::kWriteData, Access::kWriteData});
+        for (int bit = 0; bit < 12; ++bit) {
+            expected.insert(expected.end(),
+                            {Access::kWriteData, Access::kReadStatus, Access::kWriteData});
+        }
+        expected.insert(expected.end(), 1 + 40, Access::kWriteData);
+        expected.insert(expected.end(), {Access::kReadStatus, Access::kWriteControl});
+        std::vector<Access> seen;
+        for (const auto& a : log->accesses) seen.push_back(a.kind);
+        EXPECT_EQ(seen, expected);
     }
 }
 
@@ -215,8 +228,8 @@ TEST_F(OperatorPanel, OnlyTheTimerTickDoesAnything) {
     SetCtrlVal(panel_, OPERATOR_MODE, 1);
     SetCtrlVal(panel_, OPERATOR_ADC, 7.0);
     SetCtrlVal(panel_, OPERATOR_STATUS_BUSY, 0);
-    for (int event : {EVENT_COMMIT, EVENT_VAL_CHANGED, EVENT_GOT_FOCUS, EVENT_LOST_FOCUS,
-                      EVENT_CLOSE, 0, 16}) {
+    for (int event : {int{EVENT_COMMIT}, int{EVENT_VAL_CHANGED}, int{EVENT_GOT_FOCUS},
+                      int{EVENT_LOST_FOCUS}, int{EVENT_CLOSE}, 0, 16}) {
         EXPECT_EQ(Read(panel_, OPERATOR_TIMER, event, nullptr, 0, 0), 0);
     }
     EXPECT_TRUE(log->accesses.empty());
@@ -247,7 +260,8 @@ TEST_F(OperatorPanel, ModeSwitchSetsDimmingRangeAndDigitsOfItsColumn) {
 
     // Any other event changes nothing.
     SetCtrlVal(panel_, OPERATOR_MODE, 1);
-    for (int event : {EVENT_COMMIT, EVENT_TIMER_TICK, EVENT_GOT_FOCUS, EVENT_CLOSE}) {
+    for (int event : {int{EVENT_COMMIT}, int{EVENT_TIMER_TICK}, int{EVENT_GOT_FOCUS},
+                      int{EVENT_CLOSE}}) {
         EXPECT_EQ(ChangeMode(panel_, OPERATOR_MODE, event, nullptr, 0, 0), 0);
     }
     EXPECT_EQ(Attribute(OPERATOR_DAC, ATTR_DIMMED), 1);
@@ -277,6 +291,7 @@ TEST_F(OperatorPanel, TheBenchsStatusPinsAndLoopbackShowOnThePanel) {
     SetCtrlVal(panel_, OPERATOR_MODE, 1);
     SetCtrlVal(panel_, OPERATOR_DAC, 1.0);
     Tick();
+    EXPECT_DOUBLE_EQ(Double(OPERATOR_ADC), 0.0) << "the ADC is read before the DAC is set";
     EXPECT_EQ(Leds(), (std::vector<int>{1, 0, 0, 0})) << "pin 11 low reads as BUSY set";
     board().SetStatusPin(12, true);  // PAPER END
     board().SetStatusPin(11, true);  // BUSY pin high: register bit clear

@@ -23,18 +23,18 @@ run() {
 }
 
 # expect NAME ok|refused PATTERN...: the last command ended as wanted (ok: status 0;
-# refused: an ordinary failure, 1 to 123, never a signal or the time limit) and its output
-# matches every extended regular expression given.
+# refused: status 1, pinwork-cli's port fault, never a signal or the time limit) and its
+# output matches every extended regular expression given.
 expect() {
     name=$1 want=$2
     shift 2
     if [ "$rc" -ge 124 ]; then
-        fail "$name" "crashed or hung (exit status $rc)"
+        fail "$name" "crashed, hung or did not run (exit status $rc)"
         return
     fi
     case "$want" in
         ok) [ "$rc" -eq 0 ] || { fail "$name" "exit status $rc, wanted 0"; return; } ;;
-        refused) [ "$rc" -ne 0 ] || { fail "$name" "exit status 0, wanted a refusal"; return; } ;;
+        refused) [ "$rc" -eq 1 ] || { fail "$name" "exit status $rc, wanted 1"; return; } ;;
     esac
     for pattern in "$@"; do
         printf '%s\n' "$out" | grep -Eq -- "$pattern" ||
@@ -48,7 +48,7 @@ probe_checks() {
     echo "  \$ pinwork-qemu-probe $*"
     timeout -s KILL 20 $PROBE "$@"
     status=$?
-    [ "$status" -ge 124 ] && fail "probe-$1" "crashed or hung (exit status $status)"
+    [ "$status" -ge 124 ] && fail "probe-$1" "crashed, hung or did not run (exit status $status)"
     return 0
 }
 
@@ -91,8 +91,8 @@ scenario_one_port() {
         'the kernel has no parallel port at D000h; it has 378h \(/dev/parport0\)'
 }
 
-# Linux numbers the ports in the order it probes them (0x278 before 0x378), not the BIOS
-# order: LPT1 (378h) is parport1 and LPT2 (278h) parport0.
+# Linux numbers the ports in the order it finds them, which here is not the BIOS order:
+# LPT1 (378h) is parport1 and LPT2 (278h) parport0.
 scenario_two_ports() {
     load_modules parport parport_pc ppdev
     run $PROBE bios
@@ -158,7 +158,7 @@ scenario_faults() {
     chown 0:$LP_GROUP /dev/parport0
     chmod 0660 /dev/parport0
     run stat -c '%A %u %g' /dev/parport0
-    expect user-has-no-access ok '^crw-rw---- 0 7$'
+    expect parport0-root-lp-0660 ok '^crw-rw---- 0 7$'
 
     # Without root the BIOS data area cannot be read, so the user names the port by address.
     run $AS_USER $CLI --port 0x378 status
@@ -171,7 +171,7 @@ scenario_faults() {
 
     $PROBE hold 0x378 >/tmp/hold.out 2>&1 &
     holder=$!
-    for i in 1 2 3 4 5 6 7 8 9 10; do
+    for _ in $(seq 20); do
         grep -q holding /tmp/hold.out && break
         sleep 0.5
     done
@@ -185,6 +185,14 @@ scenario_faults() {
     wait $holder
     run $CLI status
     expect busy-released ok '^Status register at 379h: 0xD8'
+    # The printer driver registers itself on every port as it loads, which is enough to
+    # refuse the exclusive claim.
+    load_modules lp
+    run $CLI status
+    expect lp-busy-message refused 'LPT at 378h: /dev/parport0 is busy'
+    rmmod lp
+    run $CLI status
+    expect lp-released ok '^Status register at 379h: 0xD8'
 
     run $AS_LP_MEMBER $CLI --port 0x378 --direct-io status
     expect direct-privilege-message refused \

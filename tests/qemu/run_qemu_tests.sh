@@ -4,7 +4,7 @@
 # QEMU's ISA parallel port, and pinwork-cli's messages for every access fault.
 #
 # The guest is a Debian kernel (downloaded as a package, never installed on this machine),
-# the parport, parport_pc and ppdev modules, busybox, pinwork-cli and pinwork-qemu-probe in
+# the parport, parport_pc, ppdev and lp modules, busybox, pinwork-cli and pinwork-qemu-probe in
 # an initramfs. Each scenario is one boot with its own parallel-port wiring; the guest prints
 # one PASS or FAIL line per check and this script compares them with the checks expected.
 #
@@ -14,7 +14,8 @@
 set -euo pipefail
 
 readonly SKIP=77
-readonly HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+readonly HERE
 readonly BOOT_TIMEOUT="${PINWORK_QEMU_BOOT_TIMEOUT:-180}"
 
 # The checks each scenario must pass, by the names the guest prints.
@@ -26,11 +27,12 @@ declare -A EXPECTED=(
   [two-ports]="bios-lpt1 bios-lpt2 proc-numbering ports-both lpt1-parport1
                lpt2-not-parport1 lpt2-parport0 lpt1-not-parport0 cli-lpt1-reaches-378
                cli-lpt2-reaches-278"
-  [no-port]="no-driver-message bios-lpt1-empty no-parport0 no-parport0-node ports-none-found lpt1-refused
-             lpt2-refused lpt3-no-kernel-port"
-  [faults]="no-ppdev-message user-has-no-access permission-message group-member-allowed
+  [no-port]="no-driver-message bios-lpt1-empty no-parport0 no-parport0-node ports-none-found
+             lpt1-refused lpt2-refused lpt3-no-kernel-port"
+  [faults]="no-ppdev-message parport0-root-lp-0660 permission-message group-member-allowed
             bios-as-user-message holder-claimed busy-message busy-message-user busy-released
-            direct-privilege-message lockdown-privilege-message lockdown-bios-message"
+            lp-busy-message lp-released direct-privilege-message lockdown-privilege-message
+            lockdown-bios-message"
 )
 # The -parallel options of each scenario's machine, relative to its log directory.
 declare -A PARALLEL=(
@@ -58,7 +60,8 @@ done
 ((${#scenarios[@]})) || scenarios=(one-port two-ports no-port faults)
 for s in "${scenarios[@]}"; do [[ -n "${EXPECTED[$s]:-}" ]] || die "unknown scenario $s"; done
 
-[[ "$(uname -m)" == x86_64 ]] || skip "the guest runs this machine's x86-64 binaries; this is $(uname -m)"
+[[ "$(uname -m)" == x86_64 ]] ||
+  skip "the guest runs this machine's binaries, which must be x86-64; this is $(uname -m)"
 
 # --- tools: installed through apt-get when missing ---------------------------------------
 as_root() { if ((EUID == 0)); then "$@"; else sudo -n "$@"; fi; }
@@ -80,7 +83,10 @@ need_packages() {
 need_packages qemu-system-x86_64 qemu-system-x86 busybox busybox-static cpio cpio \
   dpkg-deb dpkg flock util-linux timeout coreutils gzip gzip
 
-# --- kernel: vmlinuz and the three parport modules, cached per kernel version ------------
+# --- kernel: vmlinuz and the parport modules, cached per kernel version ------------------
+# parport, parport_pc and ppdev make the port and /dev/parportN; lp, the printer driver,
+# is the other driver that takes a port.
+readonly MODULES="parport parport_pc ppdev lp"
 mkdir -p "$work"
 exec 9>"$work/kernel.lock"
 flock 9   # scenarios may run in parallel; one of them fetches the kernel
@@ -102,6 +108,15 @@ unpack_module() {
     *) die "unknown module format: $from" ;;
   esac
 }
+# The kernel proper out of a bzImage packed with xz (Debian's choice), as an ELF file.
+extract_vmlinux() {
+  local offset
+  offset="$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$1" | head -n 1 | cut -d: -f1 || true)"
+  [[ -n "$offset" ]] || return 1
+  # tail is cut off once xz has its one stream: only xz's own status counts.
+  tail -c +"$((offset + 1))" "$1" | xz -dc --single-stream >"$2" 2>/dev/null
+  [[ "${PIPESTATUS[1]}" == 0 && "$(head -c 4 "$2")" == $'\x7fELF' ]]
+}
 # Called where a failure does not stop the script (set -e is off inside ||): every step
 # says what it does on failure. A download that fails returns 1 (the test is skipped); a
 # package that does not unpack is an error.
@@ -116,7 +131,13 @@ fetch_kernel() {
   dpkg-deb -x "$tmp"/"$pkg"_*.deb "$tmp/root" || die "cannot unpack $pkg"
   mkdir -p "$tmp/kernel" && cp "$tmp"/root/boot/vmlinuz-* "$tmp/kernel/vmlinuz" ||
     die "$pkg has no /boot/vmlinuz"
-  for m in parport parport_pc ppdev; do
+  # Unpacked ahead of time the kernel boots about 3 s sooner under emulation: QEMU starts
+  # an ELF kernel at its PVH entry, where a bzImage first unpacks itself instruction by
+  # instruction.
+  if grep -q '^CONFIG_PVH=y' "$tmp"/root/boot/config-* 2>/dev/null; then
+    extract_vmlinux "$tmp/kernel/vmlinuz" "$tmp/kernel/vmlinux" || rm -f "$tmp/kernel/vmlinux"
+  fi
+  for m in $MODULES; do
     found="$(find "$tmp/root/lib/modules" -name "$m.ko*" | head -n 1)"
     [[ -n "$found" ]] || die "$pkg has no $m module"
     unpack_module "$found" "$tmp/kernel/$m.ko" || die "cannot unpack $found"
@@ -125,6 +146,12 @@ fetch_kernel() {
   rm -rf "$work"/kernel/linux-image-*
   mkdir -p "$work/kernel" && mv "$tmp/kernel" "$dir" || die "cannot store the kernel in $dir"
   rm -rf "$tmp"
+}
+
+kernel_complete() {
+  local m
+  [[ -f "$1/vmlinuz" ]] || return 1
+  for m in $MODULES; do [[ -f "$1/$m.ko" ]] || return 1; done
 }
 
 kernel_pkg="$(current_kernel_package || true)"
@@ -137,17 +164,20 @@ fi
 kernel_dir=""
 if [[ -n "$kernel_pkg" ]]; then
   kernel_dir="$work/kernel/$kernel_pkg"
-  [[ -f "$kernel_dir/vmlinuz" ]] || fetch_kernel "$kernel_pkg" "$kernel_dir" || kernel_dir=""
+  kernel_complete "$kernel_dir" || fetch_kernel "$kernel_pkg" "$kernel_dir" || kernel_dir=""
 fi
 if [[ -z "$kernel_dir" ]]; then
   # Offline or not Debian: a kernel fetched by an earlier run still does.
   cached="$(ls -d "$work"/kernel/linux-image-*/ 2>/dev/null | sort -V | tail -n 1 || true)"
-  [[ -n "$cached" ]] ||
-    skip "no Debian kernel package to boot (apt-get download ${kernel_pkg:-linux-image-6.1.0-N-amd64} failed)"
+  [[ -n "$cached" ]] && kernel_complete "$cached" ||
+    skip "no Debian kernel to boot: apt-get download" \
+      "${kernel_pkg:-linux-image-6.1.0-N-amd64 (none listed by apt-cache)} failed"
   kernel_dir="${cached%/}"
 fi
 flock -u 9
-echo "kernel: $(basename "$kernel_dir")"
+kernel="$kernel_dir/vmlinuz"
+[[ -f "$kernel_dir/vmlinux" ]] && kernel="$kernel_dir/vmlinux"
+echo "kernel: $(basename "$kernel_dir") ($(basename "$kernel"))"
 
 # --- initramfs ---------------------------------------------------------------------------
 # Copies a program and the shared libraries it loads to the same paths in the guest.
@@ -159,14 +189,14 @@ copy_program() {
   done < <(ldd "$bin" 2>/dev/null | grep -o '/[^ ]*' || true)
 }
 build_initramfs() {
-  local out="$1" root
+  local out="$1" root m
   root="$(mktemp -d "$work/root.XXXXXX")"
   chmod 0755 "$root"   # the guest's /: the unprivileged user must get through it too
   mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc,lib/modules}
   copy_program "$(command -v busybox)" "$root" busybox
   copy_program "$cli" "$root" pinwork-cli
   copy_program "$probe" "$root" pinwork-qemu-probe
-  cp "$kernel_dir"/{parport,parport_pc,ppdev}.ko "$root/lib/modules/"
+  for m in $MODULES; do cp "$kernel_dir/$m.ko" "$root/lib/modules/"; done
   install -m 0755 "$HERE/guest_init.sh" "$root/init"
   install -m 0644 "$HERE/guest_checks.sh" "$root/checks.sh"
   printf 'root:x:0:0:root:/:/bin/sh\nuser:x:1000:1000:user:/tmp:/bin/sh\n' >"$root/etc/passwd"
@@ -184,7 +214,7 @@ run_scenario() {
   local start=$SECONDS
   # shellcheck disable=SC2086  # the parallel options are words
   (cd "$dir" && timeout -k 10 "$BOOT_TIMEOUT" qemu-system-x86_64 -m 256 -nographic -nic none \
-      -no-reboot -kernel "$kernel_dir/vmlinuz" -initrd initrd.gz \
+      -no-reboot -kernel "$kernel" -initrd initrd.gz \
       -append "console=ttyS0 panic=-1 quiet pinwork_scenario=$name" \
       ${PARALLEL[$name]} </dev/null >"$log" 2>&1) || rc=$?
   # The serial console ends lines with CR and SeaBIOS clears the screen with escapes.
@@ -192,9 +222,15 @@ run_scenario() {
   echo "== $name: guest output ($((SECONDS - start)) s) =="
   grep -E '^(PINWORK-|  )' "$log.txt" || true
   local failed=0 check
-  ((rc == 124 || rc == 137)) && { echo "FAIL $name: no power-off within $BOOT_TIMEOUT s"; failed=1; }
-  grep -q '^PINWORK-END' "$log.txt" ||
-    { echo "FAIL $name: the guest did not finish its checks (console: $log.txt)"; failed=1; }
+  if ((rc == 124 || rc == 137)); then
+    echo "FAIL $name: no power-off within $BOOT_TIMEOUT s"
+    failed=1
+  fi
+  if ! grep -q '^PINWORK-END' "$log.txt"; then
+    echo "FAIL $name: the guest did not finish its checks; the end of its console:"
+    tail -n 25 "$log.txt"
+    failed=1
+  fi
   if grep -q '^PINWORK-CHECK FAIL' "$log.txt"; then failed=1; fi
   for check in ${EXPECTED[$name]}; do
     grep -q "^PINWORK-CHECK PASS $check\$" "$log.txt" ||

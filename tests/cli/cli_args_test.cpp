@@ -1,0 +1,122 @@
+// pinwork-cli's command line: number and port syntax, and the tool's options among the
+// engine's.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli/args.h"
+
+namespace {
+
+TEST(CliArgs, ByteSyntax) {
+    const std::pair<const char*, int> good[] = {
+        {"0", 0},       {"255", 255},  {"165", 0xA5}, {"0xA5", 0xA5}, {"0Xa5", 0xA5},
+        {"A5h", 0xA5},  {"ffH", 0xFF}, {"0b10100101", 0xA5},          {"0B1", 1},
+        {"007", 7},
+    };
+    for (const auto& [text, value] : good) {
+        std::uint8_t v = 0;
+        EXPECT_TRUE(cli::ParseByte(text, &v)) << text;
+        EXPECT_EQ(v, value) << text;
+    }
+    for (const char* text : {"256", "0x100", "1FFh", "xyz", "-1", "+1", "", "0x", "0b", "h",
+                             "0b102", " 5", "5 ", "1.5", "0x-1"}) {
+        std::uint8_t v = 0x5A;
+        EXPECT_FALSE(cli::ParseByte(text, &v)) << text;
+        EXPECT_EQ(v, 0x5A) << "left alone: " << text;
+    }
+}
+
+TEST(CliArgs, PortSyntax) {
+    const struct {
+        const char* text;
+        int lpt;
+        int address;
+    } good[] = {
+        {"LPT1", 1, 0}, {"lpt2", 2, 0}, {"Lpt3", 3, 0}, {"0x378", 0, 0x378},
+        {"378h", 0, 0x378}, {"888", 0, 888}, {"0xFFFD", 0, 0xFFFD}, {"1", 0, 1},
+    };
+    for (const auto& c : good) {
+        cli::PortChoice p;
+        EXPECT_TRUE(cli::ParsePortChoice(c.text, &p)) << c.text;
+        EXPECT_EQ(p.lptNumber, c.lpt) << c.text;
+        EXPECT_EQ(p.address, c.address) << c.text;
+    }
+    for (const char* text : {"LPT0", "LPT4", "LPT", "COM1", "0", "0x0", "0xFFFE", "65536",
+                             "0b11", "-888", ""}) {
+        cli::PortChoice p;
+        EXPECT_FALSE(cli::ParsePortChoice(text, &p)) << text;
+    }
+}
+
+TEST(CliArgs, VoltSyntax) {
+    for (const char* text : {"1", "1.0", "-0.5", "2.5", "1e-3", "3"}) {
+        double v = 0;
+        EXPECT_TRUE(cli::ParseVolts(text, &v)) << text;
+    }
+    for (const char* text : {"", "abc", "1.0V", "nan", "inf", "-inf", " 1", "1e999"}) {
+        double v = 0;
+        EXPECT_FALSE(cli::ParseVolts(text, &v)) << text;
+    }
+}
+
+// The engine stops at the first argument it does not know; the tool's options there are
+// taken and the engine goes on, so the two kinds mix in any order before the command.
+TEST(CliArgs, ToolOptionsMixWithEngineOptions) {
+    const cli::ParseResult r = cli::ParseCommandLine(
+        {"--port", "LPT3", "--trace", "t.vcd", "--format", "json", "--bench-adc=dead",
+         "--bench", "adc", "--data", "0b1010"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.request.command, cli::Command::kAdc);
+    EXPECT_EQ(r.request.engine.backend, PortBackendKind::kBench);
+    EXPECT_EQ(r.request.engine.traceFile, "t.vcd");
+    EXPECT_EQ(r.request.engine.benchAdcFault, BenchAdcFault::kDead);
+    EXPECT_EQ(r.request.port.lptNumber, 3);
+    EXPECT_EQ(r.request.format, cli::OutputFormat::kJson);
+    EXPECT_EQ(r.request.dataBits, 0x0A);
+}
+
+TEST(CliArgs, MonitorOptions) {
+    const cli::ParseResult r = cli::ParseCommandLine(
+        {"--bench", "monitor", "--interval=250", "--count", "7", "--dac", "-0.25", "--data",
+         "15", "--control", "STROBE,select-in", "--status-pins", "--control-pins",
+         "--port", "0x278"});
+    ASSERT_EQ(r.error, "");
+    const cli::Request& q = r.request;
+    EXPECT_EQ(q.command, cli::Command::kMonitor);
+    EXPECT_EQ(q.intervalMs, 250);
+    ASSERT_TRUE(q.count.has_value());
+    EXPECT_EQ(*q.count, 7);
+    EXPECT_EQ(q.volts, -0.25);
+    EXPECT_EQ(q.dataBits, 15);
+    EXPECT_TRUE(q.control.strobe);
+    EXPECT_FALSE(q.control.autoFeed);
+    EXPECT_FALSE(q.control.init);
+    EXPECT_TRUE(q.control.selectIn);
+    EXPECT_TRUE(q.statusPins);
+    EXPECT_TRUE(q.controlPins);
+    EXPECT_EQ(q.port.address, 0x278);
+
+    const cli::ParseResult defaults = cli::ParseCommandLine({"monitor"});
+    ASSERT_EQ(defaults.error, "");
+    EXPECT_EQ(defaults.request.intervalMs, 100);
+    EXPECT_FALSE(defaults.request.count.has_value());
+    EXPECT_EQ(defaults.request.volts, 0.0);
+    EXPECT_EQ(defaults.request.port.lptNumber, 1);
+}
+
+// Options of one command are no options of another.
+TEST(CliArgs, OptionsBelongToTheirCommands) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {"status", "--data", "1"}, {"adc", "--dac", "1"},    {"adc", "--pins"},
+        {"dac", "1", "--count", "2"}, {"ports", "--pins"}, {"control", "--status-pins"},
+        {"data", "1", "--interval", "5"},
+    };
+    for (const auto& args : wrong) {
+        EXPECT_NE(cli::ParseCommandLine(args).error, "") << args[0] << " " << args[1];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// pinwork-cli monitor, run as a child process against the bench.
+#include <signal.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_cli.h"
+
+namespace {
+
+using cli_test::Fields;
+using cli_test::Lines;
+using cli_test::RunCli;
+
+constexpr const char* kCsvHeader = "time_s,adc_volts,busy,ack,paper_end,select,control";
+
+// The rows of a CSV run, header checked and dropped.
+std::vector<std::vector<std::string>> CsvRows(const std::string& out) {
+    std::vector<std::string> lines = Lines(out);
+    EXPECT_FALSE(lines.empty());
+    if (lines.empty()) return {};
+    EXPECT_EQ(lines[0], kCsvHeader);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        rows.push_back(Fields(lines[i]));
+        EXPECT_EQ(rows.back().size(), 7u) << lines[i];
+    }
+    return rows;
+}
+
+// Each tick reads the ADC before it sets the DAC: the loopback shows the set-point from the
+// second row on, and the DAC's power-on output, 0 V, in the first.
+TEST(CliMonitor, CsvRowsReadTheDacBackThroughTheLoopback) {
+    const auto run = RunCli({"--bench", "monitor", "--count", "5", "--dac", "1.0", "--format",
+                             "csv"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto rows = CsvRows(run.out);
+    ASSERT_EQ(rows.size(), 5u) << run.out;
+    EXPECT_EQ(rows[0][1], "0.0");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][1], "0.999755859375") << "row " << i;
+    }
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[6], "0") << "no control line named: control byte 0";
+    }
+}
+
+// The status columns are the panel's four indicators, bits 7 to 4 of the status byte; the
+// control column is the byte written.
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* busy;
+    const char* ack;
+    const char* paperEnd;
+    const char* select;
+    const char* control;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliMonitorLines : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(CliMonitorLines, EveryRowShowsTheStatusLinesAndTheControlByte) {
+    const StatusCase& c = GetParam();
+    const std::vector<std::string> tail = {"monitor", "--count", "3", "--interval", "0",
+                                           "--format", "csv"};
+    // The monitor options go after the command; the bench settings before it.
+    std::vector<std::string> full = {"--bench"};
+    std::vector<std::string> after;
+    for (const std::string& a : c.args) {
+        (a.rfind("--bench", 0) == 0 ? full : after).push_back(a);
+    }
+    full.insert(full.end(), tail.begin(), tail.end());
+    full.insert(full.end(), after.begin(), after.end());
+    const auto run = RunCli(full);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto rows = CsvRows(run.out);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[2], c.busy);
+        EXPECT_EQ(row[3], c.ack);
+        EXPECT_EQ(row[4], c.paperEnd);
+        EXPECT_EQ(row[5], c.select);
+        EXPECT_EQ(row[6], c.control);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bench, CliMonitorLines,
+    testing::Values(
+        // All status pins low: BUSY's register bit is 1, the port inverts it.
+        StatusCase{"pins_low", {}, "1", "0", "0", "0", "0"},
+        StatusCase{"pins_low_as_levels", {"--status-pins"}, "0", "0", "0", "0", "0"},
+        StatusCase{"pins_high", {"--bench-status=0xF0"}, "0", "1", "1", "1", "0"},
+        StatusCase{"pins_high_as_levels", {"--bench-status=0xF0", "--status-pins"}, "1", "1",
+                   "1", "1", "0"},
+        StatusCase{"busy_and_select_high", {"--bench-status=0x90"}, "0", "0", "0", "1", "0"},
+        StatusCase{"strobe_init", {"--control", "strobe,init"}, "1", "0", "0", "0", "5"},
+        StatusCase{"all_lines", {"--control", "strobe,autofeed,init,select-in"}, "1", "0", "0",
+                   "0", "15"},
+        StatusCase{"all_pins_low", {"--control-pins"}, "1", "0", "0", "0", "11"},
+        StatusCase{"all_pins_high",
+                   {"--control", "strobe,autofeed,init,select-in", "--control-pins"}, "1", "0",
+                   "0", "0", "4"}),
+    [](const testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+
+TEST(CliMonitor, JsonGivesOneObjectPerRow) {
+    const auto run = RunCli({"--bench", "monitor", "--count", "3", "--interval", "0", "--dac",
+                             "2.0", "--format", "json"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    const char* adc[] = {"0.0", "1.99951171875", "1.99951171875"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[i].front(), '{');
+        EXPECT_EQ(lines[i].back(), '}');
+        EXPECT_NE(lines[i].find(std::string("\"adc_volts\":") + adc[i] + ","), std::string::npos)
+            << lines[i];
+        EXPECT_NE(lines[i].find("\"busy\":1,\"ack\":0,\"paper_end\":0,\"select\":0,\"control\":0}"),
+                  std::string::npos)
+            << lines[i];
+    }
+}
+
+// A time-out is a reading (-1.0) like on the panel: the tick goes on and so does the run.
+TEST(CliMonitor, DeadAdcShowsTheTimeOutValueInEveryRowAndRunsOn) {
+    const auto run = RunCli({"--bench", "--bench-adc=dead", "monitor", "--count", "3",
+                             "--interval", "0", "--dac", "1.0", "--format", "csv"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto rows = CsvRows(run.out);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) EXPECT_EQ(row[1], "-1.0");
+}
+
+TEST(CliMonitor, TextRowsSayWhenTheAdcNeverSignalledReady) {
+    const auto run = RunCli({"--bench", "--bench-adc=dead", "monitor", "--count", "2",
+                             "--interval", "0"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;  // header and two rows
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find("-1.0"), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("never signalled ready"), std::string::npos) << lines[i];
+    }
+}
+
+// Tick n is due n intervals after the first: its time is never earlier.
+TEST(CliMonitor, TicksKeepToTheirSchedule) {
+    const auto run = RunCli({"--bench", "monitor", "--count", "4", "--interval", "30",
+                             "--format", "csv"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto rows = CsvRows(run.out);
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_GE(std::stod(rows[i][0]), 0.030 * static_cast<double>(i) - 0.0005) << "row " << i;
+    }
+}
+
+// Ctrl-C (or a SIGTERM from a script) ends the run after the row being written: every line
+// is whole and the exit status says success.
+class CliMonitorStop : public testing::TestWithParam<int> {};
+
+TEST_P(CliMonitorStop, StopsCleanlyWithEveryRowWritten) {
+    cli_test::RunningCli child({"--bench", "monitor", "--interval", "5", "--format", "csv"});
+    ASSERT_TRUE(child.WaitForLines(4)) << child.out();
+    child.Signal(GetParam());
+    ASSERT_EQ(child.Finish(), 0) << child.out();
+    ASSERT_FALSE(child.out().empty());
+    EXPECT_EQ(child.out().back(), '\n') << "a row was cut short";
+    const auto rows = CsvRows(child.out());
+    EXPECT_GE(rows.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliMonitorStop, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == SIGINT ? std::string("SIGINT")
+                                                         : std::string("SIGTERM");
+                         });
+
+}  // namespace
