@@ -241,6 +241,8 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
             } else if ((r->command == Command::kAdc || r->command == Command::kDac ||
                         r->command == Command::kMonitor) &&
                        TakeConverterOption(c, r, r->command == Command::kMonitor)) {
+            } else if (ParseEngineOptions({a}, true).rest.empty()) {
+                *error = "'" + a + "' is an engine option: give it before the command";
             } else {
                 *error = std::string(CommandName(r->command)) + ": unknown option '" + a + "'";
             }

@@ -35,8 +35,10 @@ void DiscoverPorts() {
 
 bool ChoosePort(const PortChoice& choice, std::string* error) {
     if (choice.lptNumber != 0) {
-        DiscoverPorts();
-        App.LptBase = App.LptAddrTable[choice.lptNumber - 1];
+        // Only the chosen port's entry: LPT3 needs no read of the BIOS data area at all.
+        const int index = choice.lptNumber - 1;
+        App.LptAddrTable[index] = LptAddrFromBios(index);
+        App.LptBase = App.LptAddrTable[index];
         App.LptNumber = choice.lptNumber;
     } else {
         App.LptBase = choice.address;

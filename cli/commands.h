@@ -10,7 +10,8 @@
 
 namespace cli {
 
-// Resolves the port choice (LPTn from the BIOS data area, as port discovery does), sets
+// Resolves the port choice (LPTn from the BIOS data area, as port discovery does, into its
+// entry of App.LptAddrTable), sets
 // App.LptBase, StatusPort, ControlPort and LptNumber as the panel program's port choice
 // does, and opens the port. False, with one line saying the fault and what to do, when the
 // port is missing or cannot be opened.

@@ -325,6 +325,7 @@ TEST(CliUsage, BadCommandLinesExitTwoWithTheUsageText) {
         {{"--bench", "--port", "0xFFFE", "status"}, "'0xFFFE'"},
         {{"--bench", "--format", "xml", "status"}, "'xml'"},
         {{"--bench-adc=dead", "adc"}, "--bench"},
+        {{"--bench", "adc", "--bench-adc=dead"}, "engine option"},
     };
     for (const UsageCase& c : cases) {
         std::string line;

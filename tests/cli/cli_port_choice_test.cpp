@@ -1,7 +1,6 @@
 // pinwork-cli's port choice against the panel program's: the same BIOS words give the same
 // application record, and the same ports are refused with the same words.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "fake_panels.h"
 #include "platform/engine_options.h"
 #include "platform/io.h"
+#include "platform/memory.h"
 #include "platform/port_backend.h"
 #include "platform/ui.h"
 
@@ -47,8 +47,8 @@ ApplicationState PanelChoice(int index) {
     return App;
 }
 
-void ExpectSameChoice(const ApplicationState& panel, const ApplicationState& cli) {
-    EXPECT_EQ(0, std::memcmp(cli.LptAddrTable, panel.LptAddrTable, sizeof panel.LptAddrTable));
+void ExpectSameChoice(const ApplicationState& panel, const ApplicationState& cli, int index) {
+    EXPECT_EQ(cli.LptAddrTable[index], panel.LptAddrTable[index]);
     EXPECT_EQ(cli.LptBase, panel.LptBase);
     EXPECT_EQ(cli.StatusPort, panel.StatusPort);
     EXPECT_EQ(cli.ControlPort, panel.ControlPort);
@@ -67,7 +67,7 @@ TEST(CliPortChoice, LptNumbersResolveAsTheSelectionPanelDoes) {
             ClosePort();
             std::string error;
             const bool opened = cli::ChoosePort(cli::PortChoice{index + 1, 0}, &error);
-            ExpectSameChoice(panel, App);
+            ExpectSameChoice(panel, App, index);
             EXPECT_EQ(opened, panel.LptBase != 0) << error;
             EXPECT_EQ(OpenPortBase(), opened ? panel.LptBase : 0);
         }
@@ -90,6 +90,23 @@ TEST(CliPortChoice, AMissingPortIsRefusedWithTheSelectionPanelsWords) {
     EXPECT_FALSE(cli::ChoosePort(cli::PortChoice{2, 0}, &error));
     EXPECT_EQ(error.rfind(words, 0), 0u) << "panel: " << words << "\ncli: " << error;
     EXPECT_EQ(OpenPortBase(), 0);
+}
+
+// LPT3 has its fixed address: choosing it reads nothing, so it works where the BIOS data
+// area cannot be read.
+TEST(CliPortChoice, Lpt3NeedsNoReadOfTheBiosDataArea) {
+    UseBench({0x378, 0x278});
+    int reads = 0;
+    SetPhysicalMemorySource([&reads](std::uint32_t, void*, std::size_t, std::string* why) {
+        ++reads;
+        *why = "no access";
+        return false;
+    });
+    App = ApplicationState{};
+    std::string error;
+    EXPECT_TRUE(cli::ChoosePort(cli::PortChoice{3, 0}, &error)) << error;
+    EXPECT_EQ(App.LptBase, 0xD000);
+    EXPECT_EQ(reads, 0);
 }
 
 TEST(CliPortChoice, AnAddressIsUsedAsGiven) {

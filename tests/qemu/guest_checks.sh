@@ -89,6 +89,15 @@ scenario_one_port() {
     run $CLI --port LPT3 status
     expect lpt3-no-kernel-port refused \
         'the kernel has no parallel port at D000h; it has 378h \(/dev/parport0\)'
+
+    # The backends' own cases for a real port, which skip where there is none.
+    if [ -x /bin/backend_tests ]; then
+        run env PINWORK_TEST_PPDEV_BASE=0x378 /bin/backend_tests \
+            --gtest_filter='PpdevRealPort.*:DirectPort.RefusesWithoutCapSysRawio*'
+        expect backend-real-ppdev ok '^\[       OK \] PpdevRealPort\.' '^\[  PASSED  \]'
+        expect backend-real-direct ok '^\[       OK \] DirectPort\.RefusesWithoutCapSysRawio'
+        case "$out" in *SKIPPED*) fail backend-real-skipped "a real-port case skipped" ;; esac
+    fi
 }
 
 # Linux numbers the ports in the order it finds them, which here is not the BIOS order:

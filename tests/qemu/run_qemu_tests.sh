@@ -8,7 +8,10 @@
 # an initramfs. Each scenario is one boot with its own parallel-port wiring; the guest prints
 # one PASS or FAIL line per check and this script compares them with the checks expected.
 #
-# Usage: run_qemu_tests.sh --work DIR --cli PINWORK_CLI --probe PROBE SCENARIO...
+# Usage: run_qemu_tests.sh --work DIR --cli PINWORK_CLI --probe PROBE
+#                          [--backend-tests BACKEND_TESTS] SCENARIO...
+# With --backend-tests, the backends' own GoogleTest cases for a real port, which skip on a
+# machine without one, run in the one-port guest.
 # Scenarios: one-port two-ports no-port faults. Exit 0 all passed, 1 a failure, 77 skipped
 # (the reason is printed) where QEMU or the kernel package cannot be had.
 set -euo pipefail
@@ -45,18 +48,21 @@ declare -A PARALLEL=(
 skip() { echo "SKIPPED: $*"; exit "$SKIP"; }
 die() { echo "ERROR: $*" >&2; exit 1; }
 
-work="" cli="" probe="" scenarios=()
+work="" cli="" probe="" backend_tests="" scenarios=()
 while (($#)); do
   case "$1" in
     --work) work="$2"; shift 2 ;;
     --cli) cli="$2"; shift 2 ;;
     --probe) probe="$2"; shift 2 ;;
+    --backend-tests) backend_tests="$2"; shift 2 ;;
     -*) die "unknown option $1" ;;
     *) scenarios+=("$1"); shift ;;
   esac
 done
 [[ -n "$work" && -x "$cli" && -x "$probe" ]] ||
   die "usage: $0 --work DIR --cli PINWORK_CLI --probe PROBE SCENARIO..."
+[[ -z "$backend_tests" || -x "$backend_tests" ]] || die "no test program $backend_tests"
+[[ -z "$backend_tests" ]] || EXPECTED[one-port]+=" backend-real-ppdev backend-real-direct"
 ((${#scenarios[@]})) || scenarios=(one-port two-ports no-port faults)
 for s in "${scenarios[@]}"; do [[ -n "${EXPECTED[$s]:-}" ]] || die "unknown scenario $s"; done
 
@@ -196,6 +202,7 @@ build_initramfs() {
   copy_program "$(command -v busybox)" "$root" busybox
   copy_program "$cli" "$root" pinwork-cli
   copy_program "$probe" "$root" pinwork-qemu-probe
+  [[ -z "$backend_tests" ]] || copy_program "$backend_tests" "$root" backend_tests
   for m in $MODULES; do cp "$kernel_dir/$m.ko" "$root/lib/modules/"; done
   install -m 0755 "$HERE/guest_init.sh" "$root/init"
   install -m 0644 "$HERE/guest_checks.sh" "$root/checks.sh"
