@@ -51,25 +51,33 @@ bool Informational(int argc, char* argv[], int* exitStatus) {
     return false;
 }
 
-// Takes --quit-after MS out of the arguments. False, with the reason, for a bad value.
+// Takes --quit-after MS (or --quit-after=MS) out of the arguments. False, with the reason, for
+// a bad value.
 bool TakeQuitAfter(std::vector<std::string>* args, int* ms, std::string* error) {
+    const std::string name = kQuitAfter;
     for (auto it = args->begin(); it != args->end(); ++it) {
-        if (*it != kQuitAfter) {
+        std::string value;
+        auto last = it;
+        if (*it == name) {
+            if (it + 1 == args->end()) {
+                *error = name + " needs a number of milliseconds";
+                return false;
+            }
+            last = it + 1;
+            value = *last;
+        } else if (it->rfind(name + "=", 0) == 0) {
+            value = it->substr(name.size() + 1);
+        } else {
             continue;
         }
-        if (it + 1 == args->end()) {
-            *error = std::string(kQuitAfter) + " needs a number of milliseconds";
-            return false;
-        }
         char* end = nullptr;
-        const long value = std::strtol((it + 1)->c_str(), &end, 10);
-        if (end == (it + 1)->c_str() || *end != '\0' || value < 0 || value > 3600000) {
-            *error = std::string(kQuitAfter) + ": \"" + *(it + 1) +
-                     "\" is not a number of milliseconds from 0 to 3600000";
+        const long parsed = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || parsed < 0 || parsed > 3600000) {
+            *error = name + ": \"" + value + "\" is not a number of milliseconds from 0 to 3600000";
             return false;
         }
-        *ms = static_cast<int>(value);
-        args->erase(it, it + 2);
+        *ms = static_cast<int>(parsed);
+        args->erase(it, last + 1);
         return true;
     }
     return true;

@@ -112,10 +112,13 @@ QSize NumericBase::sizeHint() const {
     ensurePolished();
     const QFontMetrics fm = fontMetrics();
     int w = 0;
+    // One digit of slack beyond the widest text: right-aligned text must not touch the frame.
     for (double v : {min_, max_}) {
-        w = std::max(w, fm.horizontalAdvance(shown(v) + QLatin1Char(' ')));
+        w = std::max(w, fm.horizontalAdvance(shown(v) + QLatin1String("0 ")));
     }
-    w += 2;  // room for the cursor
+    // The line edit's own margins (2 pixels each side) and room for the cursor.
+    const QMargins margins = lineEdit()->textMargins();
+    w += margins.left() + margins.right() + 2 * 2 + 2;
     QStyleOptionSpinBox opt;
     initStyleOption(&opt);
     const QSize content(w, lineEdit()->sizeHint().height());

@@ -67,6 +67,9 @@ int HidePanel(int panel);
 int RunUserInterface();
 int QuitUserInterface(int status);
 
+// A value the program sets is held and read back exactly as set: a numeric's range (and its
+// maximum, attribute 730) bounds only what the operator can enter, a real number is shown
+// rounded but held whole, a chooser holds any int (an index that names no item shows none).
 int GetCtrlVal(int panel, int control, int* value);
 int GetCtrlVal(int panel, int control, std::uint8_t* value);
 int GetCtrlVal(int panel, int control, double* value);

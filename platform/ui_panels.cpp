@@ -127,7 +127,11 @@ ControlSlot* FindControl(int panel, int control, int* status) {
 
 void DiscardAllPanels() {
     R().waiting.clear();
-    R().panels.clear();
+    // Out of the registry before they go: an event sent while a window is destroyed finds no
+    // half-destroyed panel.
+    std::map<int, std::unique_ptr<Panel>> doomed;
+    doomed.swap(R().panels);
+    doomed.clear();
 }
 
 void DeliverControlEvent(int panel, int control, int event) {

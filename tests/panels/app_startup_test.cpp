@@ -92,6 +92,8 @@ const BiosCase kBios[] = {
     {"HighAddressUnsigned", {0x00, 0xF0, 0x78, 0x02, 0, 0}, {0xF000, 0x278, 0xD000}, {61440, 632, 53248}, {0, 0, 0}},
 };
 
+void PrintTo(const BiosCase& c, std::ostream* os) { *os << c.label; }
+
 class PortDiscovery : public AppTest, public ::testing::WithParamInterface<BiosCase> {};
 
 TEST_P(PortDiscovery, TableAndDisplays) {

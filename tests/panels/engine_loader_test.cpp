@@ -135,6 +135,8 @@ const BadFile kBadFiles[] = {
      1, "valueType \"float\"", false},
 };
 
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.label; }
+
 class LoaderFailure : public ::testing::TestWithParam<BadFile> {
 protected:
     void TearDown() override { ui_testing::ResetEngine(); }

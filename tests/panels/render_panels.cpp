@@ -87,5 +87,15 @@ int main(int argc, char* argv[]) {
     ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_STATUS_PIN_LEVELS, 1);
     Ticks(3);
     ok = Save(App.OperatorPanel, outDir + "/operator_converter.png") && ok;
+
+    // A bench whose BIOS records no LPT2: its address is dimmed.
+    ui_testing::ResetEngine();
+    ui_testing::SetPanelSearchDirs({PINWORK_RESOURCE_DIR});
+    App = ApplicationState{};
+    board.SetBiosWord(0x40A, 0);
+    App.SelectionPanel = LoadPanel(0, "RavididedAzoz.uir", 1);
+    DisplayPanel(App.SelectionPanel);
+    InizializeLptAddr();
+    ok = Save(App.SelectionPanel, outDir + "/selection_no_lpt2.png") && ok;
     return ok ? 0 : 1;
 }

@@ -1,12 +1,12 @@
 // pinwork-qemu-probe: the checks that need the backends side by side, run inside the
-// emulated PC (never on a real machine: it writes to the port's registers directly).
+// emulated PC (never on a real machine: it writes to the port's registers directly, and it
+// refuses to start where the kernel command line does not name a QEMU test scenario).
 //
 //   bios                        the BIOS words for LPT1 and LPT2, read through /dev/mem
 //   registers ppdev|direct BASE  status, data latch and control read-back of one backend
 //   cross BASE                  writes through one backend read back through the other
 //   peek BASE                   the three registers, read through direct I/O
 //   hold BASE                   opens the port through ppdev and keeps it until killed
-//   open ppdev|direct BASE      opens the port and prints the result (status and reason)
 //   as-user UID GID[,GROUP...] PROGRAM ARG...   runs PROGRAM as that user, without root
 //
 // Checks print "PINWORK-CHECK PASS name" or "PINWORK-CHECK FAIL name: what differed", the
@@ -14,7 +14,6 @@
 // a data latch that reads back what was written, keeps control bits 0 to 5 and shows the
 // status byte 0xD8 while nothing strobes it.
 #include <grp.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -31,8 +30,8 @@
 
 namespace {
 
-// QEMU's status register while its printer emulation is idle: BUSY (inverted, so the line
-// is high), ACK, SELECT and ERROR high.
+// QEMU's status register while its printer emulation is idle: the BUSY bit set (pin 11
+// low, the port inverts it), ACK, SELECT and ERROR high, PAPER END low.
 constexpr std::uint8_t kIdleStatus = 0xD8;
 // Patterns that show a stuck, a swapped or an inverted data line.
 constexpr std::uint8_t kDataPatterns[] = {0x00, 0xFF, 0x55, 0xAA, 0x01, 0x80, 0x3C};
@@ -42,7 +41,8 @@ constexpr std::uint8_t kDataPatterns[] = {0x00, 0xFF, 0x55, 0xAA, 0x01, 0x80, 0x
 constexpr std::uint8_t kPpdevControlMask = 0x0F;
 // What QEMU keeps of a control write (bits 6 and 7 read as 1).
 constexpr std::uint8_t kDirectControlMask = 0x3F;
-// A control byte with INIT high and STROBE high (not pulsing): the lines at rest.
+// A control byte with INIT high and the STROBE bit clear (pin 1 high, no strobe): the lines
+// at rest.
 constexpr std::uint8_t kControlRest = 0x04;
 // INIT low resets QEMU's printer: a strobe with SELECT IN set clears BUSY, and after that
 // every status read toggles ACK until the reset.
@@ -96,14 +96,14 @@ int Bios() {
     return 0;
 }
 
-// The register behaviour of one backend against QEMU's port. `controlMask` is what of a
-// control write the backend reads back.
 // Puts QEMU's printer back to idle: status 0xD8 again.
 void Rest(PortBackend& port) {
     port.WriteControl(kControlInit);
     port.WriteControl(kControlRest);
 }
 
+// The register behaviour of one backend against QEMU's port. `controlMask` is what of a
+// control write the backend reads back.
 void CheckRegisters(const std::string& name, PortBackend& port, std::uint8_t controlMask) {
     std::string faults;
     Rest(port);
@@ -220,13 +220,6 @@ int Hold(std::uint16_t base) {
     }
 }
 
-int OpenOnly(const std::string& kind, std::uint16_t base) {
-    PortOpenResult result = kind == "direct" ? OpenDirectPort(base) : OpenPpdevPort(base);
-    std::printf("status %d%s%s\n", result.status, result.reason.empty() ? "" : ": ",
-                result.reason.c_str());
-    return result.port ? 0 : 1;
-}
-
 // Drops root for good: supplementary groups first, then the group, then the user.
 int AsUser(int argc, char** argv) {
     const uid_t uid = static_cast<uid_t>(std::atoi(argv[0]));
@@ -247,10 +240,23 @@ int AsUser(int argc, char** argv) {
     return 127;
 }
 
+// The guest's kernel command line names the scenario; no other machine's does. A stray
+// outb on a real PC can hang it, so nothing runs anywhere else.
+bool InsideTheEmulatedPc() {
+    std::FILE* f = std::fopen("/proc/cmdline", "r");
+    if (f == nullptr) {
+        return false;
+    }
+    char line[1024] = {0};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    return read && std::strstr(line, "pinwork_scenario=") != nullptr;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: pinwork-qemu-probe bios | registers ppdev|direct BASE | cross BASE | "
-                 "peek BASE | hold BASE | open ppdev|direct BASE | as-user UID GID[,G...] "
+                 "peek BASE | hold BASE | as-user UID GID[,G...] "
                  "PROGRAM ARG...\n");
     return 2;
 }
@@ -260,6 +266,11 @@ int Usage() {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!InsideTheEmulatedPc()) {
+        std::fprintf(stderr, "pinwork-qemu-probe: runs only inside the QEMU test guest "
+                             "(run_qemu_tests.sh boots it); it writes port registers\n");
+        return 2;
+    }
     std::uint16_t base = 0;
     const auto baseAt = [&](std::size_t i) {
         return args.size() == i + 1 && ParseBase(args[i].c_str(), &base);
@@ -270,9 +281,6 @@ int main(int argc, char** argv) {
     const bool kindGiven = args.size() >= 2 && (args[1] == "ppdev" || args[1] == "direct");
     if (kindGiven && args[0] == "registers" && baseAt(2)) {
         return Registers(args[1], base);
-    }
-    if (kindGiven && args[0] == "open" && baseAt(2)) {
-        return OpenOnly(args[1], base);
     }
     if (args.size() == 2 && baseAt(1)) {
         if (args[0] == "cross") return Cross(base);

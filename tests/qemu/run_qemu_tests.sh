@@ -60,7 +60,8 @@ while (($#)); do
   esac
 done
 [[ -n "$work" && -x "$cli" && -x "$probe" ]] ||
-  die "usage: $0 --work DIR --cli PINWORK_CLI --probe PROBE SCENARIO..."
+  die "usage: $0 --work DIR --cli PINWORK_CLI --probe PROBE [--backend-tests PROGRAM] SCENARIO..."
+mkdir -p "$work" && work="$(cd "$work" && pwd)"   # each boot runs in its own directory
 [[ -z "$backend_tests" || -x "$backend_tests" ]] || die "no test program $backend_tests"
 [[ -z "$backend_tests" ]] || EXPECTED[one-port]+=" backend-real-ppdev backend-real-direct"
 ((${#scenarios[@]})) || scenarios=(one-port two-ports no-port faults)
@@ -93,7 +94,6 @@ need_packages qemu-system-x86_64 qemu-system-x86 busybox busybox-static cpio cpi
 # parport, parport_pc and ppdev make the port and /dev/parportN; lp, the printer driver,
 # is the other driver that takes a port.
 readonly MODULES="parport parport_pc ppdev lp"
-mkdir -p "$work"
 exec 9>"$work/kernel.lock"
 flock 9   # scenarios may run in parallel; one of them fetches the kernel
 
@@ -190,6 +190,8 @@ echo "kernel: $(basename "$kernel_dir") ($(basename "$kernel"))"
 copy_program() {
   local bin="$1" root="$2" name="$3" lib
   install -D -m 0755 "$bin" "$root/bin/$name"
+  # Debugging information only slows the guest's unpacking of its initramfs.
+  if command -v strip >/dev/null; then strip --strip-debug "$root/bin/$name" 2>/dev/null || true; fi
   while read -r lib; do
     [[ -e "$root$lib" ]] || install -D -m 0755 "$(readlink -f "$lib")" "$root$lib"
   done < <(ldd "$bin" 2>/dev/null | grep -o '/[^ ]*' || true)
