@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 
@@ -148,6 +150,51 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
 
 }  // namespace
 
+// The BIOS data area of a machine whose /dev/mem this user may not read (no root, or kernel
+// lockdown): the words of LPT1 to LPT3 are rebuilt from the kernel's own port list. The BIOS
+// numbers the legacy ports in the order it probes them, 3BCh, 378h, 278h, which is the order
+// taken here; ports at other addresses (add-in cards) have no BIOS word.
+PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
+                                                 std::string procRoot) {
+    return [primary = std::move(primary), procRoot = std::move(procRoot), noted = false](
+               std::uint32_t address, void* dest, std::size_t count, std::string* why) mutable {
+        if (primary(address, dest, count, why)) {
+            return true;
+        }
+        constexpr std::uint32_t kFirstWord = 0x408;
+        constexpr std::uint16_t kProbeOrder[] = {0x3BC, 0x378, 0x278};
+        if (address < kFirstWord || address + count > kFirstWord + 6) {
+            return false;
+        }
+        bool driver = false;
+        const std::vector<KernelPort> ports = ListKernelPorts(procRoot, &driver);
+        if (!driver) {
+            *why += "; the kernel's parallel-port list is not there either";
+            return false;
+        }
+        std::uint8_t words[6] = {0};
+        int next = 0;
+        for (std::uint16_t legacy : kProbeOrder) {
+            for (const KernelPort& port : ports) {
+                if (port.base == legacy && next < 3) {
+                    words[2 * next] = static_cast<std::uint8_t>(legacy & 0xFF);
+                    words[2 * next + 1] = static_cast<std::uint8_t>(legacy >> 8);
+                    ++next;
+                }
+            }
+        }
+        std::memcpy(dest, words + (address - kFirstWord), count);
+        if (!noted) {
+            std::fprintf(stderr,
+                         "pinwork: cannot read the BIOS data area (%s); LPT1 and LPT2 are taken "
+                         "from the kernel's parallel-port list instead\n",
+                         why->c_str());
+            noted = true;
+        }
+        return true;
+    };
+}
+
 ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stopAtFirstOperand) {
     ParsedOptions parsed;
     bool benchSetting = false;
@@ -216,11 +263,13 @@ bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
     }
     case PortBackendKind::kPpdev:
         SetPortFactory(OpenPpdevPort);
-        SetPhysicalMemorySource(DevMemSource());
+        SetPhysicalMemorySource(
+            BiosWordsWithKernelFallback(DevMemSource(), RealPpdevSystem().procRoot));
         break;
     case PortBackendKind::kDirect:
         SetPortFactory(OpenDirectPort);
-        SetPhysicalMemorySource(DevMemSource());
+        SetPhysicalMemorySource(
+            BiosWordsWithKernelFallback(DevMemSource(), RealPpdevSystem().procRoot));
         break;
     }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
+
 enum class PortBackendKind { kPpdev, kDirect, kBench };
 enum class BenchAdcFault { kNone, kAbsent, kDead };
 
@@ -41,6 +43,12 @@ ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stop
 // The option lines of the usage text.
 const char* EngineOptionsHelp();
 const char* EngineVersion();
+
+// The physical-memory source of the real backends: `primary` (normally /dev/mem), and where
+// it cannot be read, the BIOS words of LPT1..LPT3 rebuilt from the kernel's parallel-port
+// list under `procRoot` (/proc/sys/dev/parport), said once on stderr.
+PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
+                                                 std::string procRoot);
 
 // Sets up the port factory, the line trace and the physical-memory source from the options.
 // Returns false, with the reason in `error`, when something cannot be set up (a trace file

@@ -166,20 +166,20 @@ PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base) 
     const std::string label = PortLabel(base);
     bool driverLoaded = false;
     const std::vector<KernelPort> ports = ListKernelPorts(system.procRoot, &driverLoaded);
-    if (!driverLoaded || ports.empty()) {
+    if (!driverLoaded) {
         return Failure(PORT_ERR_NO_DRIVER,
-                       label + ": " +
-                           (driverLoaded ? "the kernel's parallel-port driver has found no "
-                                           "ports (is parport_pc loaded?)"
-                                         : "no parallel-port driver is loaded") +
-                           ". Load it with: sudo modprobe parport_pc ppdev");
+                       label + ": no parallel-port driver is loaded. Load it with: "
+                               "sudo modprobe parport_pc ppdev");
     }
     const auto match = std::find_if(ports.begin(), ports.end(),
                                     [base](const KernelPort& p) { return p.base == base; });
     if (match == ports.end()) {
-        return Failure(PORT_ERR_NO_PORT, label + ": the kernel has no parallel port at " +
-                                             HexAddress(base) + "; it has " +
-                                             AddressList(ports) + ". Choose one of those.");
+        return Failure(PORT_ERR_NO_PORT,
+                       label + ": the kernel has no parallel port at " + HexAddress(base) +
+                           (ports.empty()
+                                ? "; its driver has found none. Check that the port is "
+                                  "enabled in the BIOS setup or that its card is fitted."
+                                : "; it has " + AddressList(ports) + ". Choose one of those."));
     }
     const std::string path = system.devRoot + "/parport" + std::to_string(match->number);
     const int fd = system.open(path);

@@ -202,12 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {"open parport1", "7 PPEXCL", "7 PPCLAIM", "close 7"}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(Ppdev, NoDriverWhenTheKernelListsNoPortsOrNoParportDirectory) {
+TEST_F(Ppdev, NoPortWhenTheDriverFoundNoneAndNoDriverWithoutTheParportDirectory) {
     fs::remove_all(dir.path() / "proc" / "parport0");
     fs::remove_all(dir.path() / "proc" / "parport1");
     PortOpenResult opened = Open(0x378);
-    EXPECT_EQ(opened.status, PORT_ERR_NO_DRIVER);
-    EXPECT_NE(opened.reason.find("found no ports"), std::string::npos) << opened.reason;
+    EXPECT_EQ(opened.status, PORT_ERR_NO_PORT);
+    for (const char* text : {"LPT at 378h", "the kernel has no parallel port at 378h",
+                             "found none"}) {
+        EXPECT_NE(opened.reason.find(text), std::string::npos) << opened.reason;
+    }
 
     fs::remove_all(dir.path() / "proc");
     opened = Open(0x378);

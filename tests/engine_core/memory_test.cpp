@@ -1,8 +1,10 @@
 #include "platform/memory.h"
+#include "platform/engine_options.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -41,4 +43,38 @@ TEST_F(PhysicalMemory, AnUnreadableSourceGivesZerosAndSaysWhyOnce) {
     EXPECT_EQ(word[1], 0);
     EXPECT_NE(err.find("/nonexistent/pinwork/mem"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line, once: " << err;
+}
+
+// Without read access to /dev/mem the BIOS words come from the kernel's port list, in the
+// BIOS's probing order: a machine with ports at 278h and 378h has LPT1 = 378h, LPT2 = 278h.
+TEST_F(PhysicalMemory, BiosWordsFallBackToTheKernelsPortListInProbingOrder) {
+    const std::string root = ::testing::TempDir() + "pinwork_fake_parport";
+    std::filesystem::remove_all(root);
+    const struct {
+        const char* dir;
+        const char* base;
+    } ports[] = {{"parport0", "632\t0\n"}, {"parport1", "888\t0\n"}, {"parport2", "53248\t0\n"}};
+    for (const auto& p : ports) {
+        std::filesystem::create_directories(root + "/" + p.dir);
+        std::ofstream(root + "/" + p.dir + "/base-addr") << p.base;
+    }
+    SetPhysicalMemorySource(
+        BiosWordsWithKernelFallback(DevMemSource("/nonexistent/pinwork/mem"), root));
+    unsigned char words[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadFromPhysicalMemory(0x408, words, 4), 1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(words[0] | words[1] << 8, 0x378);
+    EXPECT_EQ(words[2] | words[3] << 8, 0x278);
+    EXPECT_NE(err.find("kernel's parallel-port list"), std::string::npos) << err;
+
+    // Outside the port words, and with no kernel list, the read still fails.
+    EXPECT_EQ(ReadFromPhysicalMemory(0x400, words, 2), 0);
+    SetPhysicalMemorySource(BiosWordsWithKernelFallback(DevMemSource("/nonexistent/pinwork/mem"),
+                                                        root + "/none"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadFromPhysicalMemory(0x408, words, 2), 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(words[0], 0);
+    std::filesystem::remove_all(root);
 }

@@ -156,7 +156,7 @@ scenario_no_port() {
     expect lpt2-refused refused "Selected port doesn't exist"
     run $CLI --port LPT3 status
     expect lpt3-no-kernel-port refused \
-        "LPT at D000h: the kernel's parallel-port driver has found no ports"
+        "LPT at D000h: the kernel has no parallel port at D000h; its driver has found none"
 }
 
 scenario_faults() {
