@@ -12,9 +12,8 @@ void PwChooser::setValue(int value) {
 }
 
 void PwChooser::chosen(int index) {
-    if (index == value_) {
-        return;  // the item that was chosen already: no change
-    }
+    // Choosing the item that is shown already counts as a choice too: after a port was
+    // refused (busy, no access), the operator fixes the cause and chooses the same port again.
     value_ = index;
     operatorChanged();
 }

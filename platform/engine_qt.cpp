@@ -83,6 +83,39 @@ bool TakeQuitAfter(std::vector<std::string>* args, int* ms, std::string* error) 
     return true;
 }
 
+// Qt's own command-line options, which QApplication takes out of argv (with one dash or two).
+// Knowing them lets the engine check its own options before the application object exists,
+// so that a mistyped option is a usage error even where no display can be opened.
+std::vector<std::string> WithoutQtOptions(int argc, char* argv[]) {
+    static const char* const withValue[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle", "session", "display", "geometry", "name", "title",
+        "visual", "style", "stylesheet", "qmljsdebugger"};
+    static const char* const flags[] = {"reverse", "nograb", "dograb", "sync", "widgetcount",
+                                        "testability"};
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name.size() < 2 || name[0] != '-') {
+            rest.push_back(name);
+            continue;
+        }
+        name.erase(0, name.rfind("--", 0) == 0 ? 2 : 1);
+        const bool inlineValue = name.find('=') != std::string::npos;
+        name = name.substr(0, name.find('='));
+        bool qt = false;
+        for (const char* option : withValue) {
+            if (name == option) {
+                qt = true;
+                if (!inlineValue && i + 1 < argc) ++i;
+            }
+        }
+        for (const char* option : flags) qt = qt || name == option;
+        if (!qt) rest.push_back(argv[i]);
+    }
+    return rest;
+}
+
 bool UsageError(const std::string& message, int* exitStatus) {
     std::fprintf(stderr, "pinwork: %s\n", message.c_str());
     PrintUsage(stderr);
@@ -96,17 +129,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     if (Informational(argc, argv, exitStatus)) {
         return false;
     }
-    // Qt takes its own options out of argv; the count must outlive the application object.
-    static int qtArgc = 0;
-    qtArgc = argc;
-    auto* app = new QApplication(qtArgc, argv);  // lives as long as the process
-    app->setApplicationName(QStringLiteral("pinwork"));
-    app->setApplicationVersion(QString::fromLatin1(EngineVersion()));
-    // Closing the bench window or hiding the selection panel ends nothing: the program ends
-    // only through its own callbacks.
-    app->setQuitOnLastWindowClosed(false);
-
-    std::vector<std::string> args(argv + 1, argv + qtArgc);
+    std::vector<std::string> args = WithoutQtOptions(argc, argv);
     int quitAfter = -1;
     std::string error;
     if (!TakeQuitAfter(&args, &quitAfter, &error)) {
@@ -124,6 +147,16 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
         *exitStatus = 1;
         return false;
     }
+
+    // Qt takes its own options out of argv; the count must outlive the application object.
+    static int qtArgc = 0;
+    qtArgc = argc;
+    auto* app = new QApplication(qtArgc, argv);  // lives as long as the process
+    app->setApplicationName(QStringLiteral("pinwork"));
+    app->setApplicationVersion(QString::fromLatin1(EngineVersion()));
+    // Closing the bench window or hiding the selection panel ends nothing: the program ends
+    // only through its own callbacks.
+    app->setQuitOnLastWindowClosed(false);
     ui::SetQuitAfter(quitAfter);
 
     if (parsed.options.backend == PortBackendKind::kBench) {

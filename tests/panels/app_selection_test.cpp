@@ -134,6 +134,17 @@ TEST_F(Selection, PortThatCannotBeOpenedIsRefusedWithTheReason) {
     EXPECT_EQ(popups_[0].first, "Configuration error");
     EXPECT_EQ(popups_[0].second, "LPT1 (378h) is held by another driver: unload lp and try again");
     ExpectStillSelecting();
+
+    // Once the other driver lets go, choosing LPT1 again is accepted.
+    SetPortFactory([](std::uint16_t) {
+        PortOpenResult result;
+        result.port = bench::OpenBenchPort(bench::TheBoard());
+        return result;
+    });
+    ASSERT_TRUE(Choose(0));
+    EXPECT_EQ(popups_.size(), 1u);
+    EXPECT_EQ(App.LptBase, 0x378);
+    EXPECT_EQ(OpenPortBase(), 0x378);
 }
 
 }  // namespace

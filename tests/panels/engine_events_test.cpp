@@ -66,7 +66,12 @@ TEST_F(Events, OperatorChangeSendsValueChangedThenCommit) {
         EXPECT_EQ(Of(e.control).front().panel, panel_);
         g_seen.clear();
         ASSERT_TRUE(e.enter());
-        EXPECT_TRUE(g_seen.empty()) << "the same value again is no change";
+        if (e.control == FIX_CHOOSER) {
+            EXPECT_EQ(EventsOf(e.control), kChangeThenCommit)
+                << "choosing the shown item again is a choice";
+        } else {
+            EXPECT_TRUE(g_seen.empty()) << "the same value again is no change";
+        }
     }
 }
 
