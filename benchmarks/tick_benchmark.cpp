@@ -1,0 +1,61 @@
+// Cost of one operator-panel timer tick with the real panel file on the bench: the controls
+// read and written through the panel toolkit plus the port traffic of the tick.
+//   QT_QPA_PLATFORM=offscreen build/default/bin/tick_benchmarks
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdint>
+
+#include "app/controls.h"
+#include "app/state.h"
+#include "bench/bench.h"
+#include "panel/operator.h"
+#include "platform/io.h"
+#include "platform/ui.h"
+
+namespace {
+
+int OperatorPanelOnTheBench(int mode) {
+    static int panel = LoadPanel(0, "Pinwork.uir", 1);
+    bench::TheBoard().Reset();
+    App = ApplicationState{};
+    App.OperatorPanel = panel;
+    App.LptBase = 0x378;
+    App.StatusPort = 0x379;
+    App.ControlPort = 0x37A;
+    InstallPort(App.LptBase, bench::OpenBenchPort(bench::TheBoard()));
+    SetCtrlVal(panel, OPERATOR_MODE, mode);
+    SetCtrlVal(panel, OPERATOR_DAC, 1.0);
+    SetCtrlVal(panel, OPERATOR_DATA, std::uint8_t{0x05});
+    return panel;
+}
+
+void BM_ConverterModeTick(benchmark::State& state) {
+    const int panel = OperatorPanelOnTheBench(1);
+    for (auto _ : state) {
+        Read(panel, OPERATOR_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+    }
+    double reading = 0;
+    GetCtrlVal(panel, OPERATOR_ADC, &reading);
+    state.counters["adc_volts"] = reading;
+}
+BENCHMARK(BM_ConverterModeTick);
+
+void BM_RegisterModeTick(benchmark::State& state) {
+    const int panel = OperatorPanelOnTheBench(0);
+    for (auto _ : state) {
+        Read(panel, OPERATOR_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+    }
+}
+BENCHMARK(BM_RegisterModeTick);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ClosePort();
+    return 0;
+}
