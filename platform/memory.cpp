@@ -44,8 +44,10 @@ PhysicalMemorySource DevMemSource(std::string devicePath) {
             const int err = errno;
             *why = "cannot open " + devicePath + ": " + std::strerror(err);
             if (err == EACCES || err == EPERM) {
-                *why += LockdownNote();
-                *why += "; reading the BIOS data area needs root or CAP_SYS_RAWIO";
+                const std::string lockdown = LockdownNote();
+                *why += lockdown.empty()
+                            ? "; reading the BIOS data area needs root or CAP_SYS_RAWIO"
+                            : lockdown;
             }
             return false;
         }

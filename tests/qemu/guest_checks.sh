@@ -169,14 +169,18 @@ scenario_faults() {
     run stat -c '%A %u %g' /dev/parport0
     expect parport0-root-lp-0660 ok '^crw-rw---- 0 7$'
 
-    # Without root the BIOS data area cannot be read, so the user names the port by address.
+    # Without root the BIOS data area cannot be read; the user names the port by address here.
     run $AS_USER $CLI --port 0x378 status
     expect permission-message refused \
         'LPT at 378h: permission denied opening /dev/parport0\. Add your user to group lp'
     run $AS_LP_MEMBER $CLI --port 0x378 status
     expect group-member-allowed ok '^Status register at 379h: 0xD8'
     run $AS_USER $CLI ports
-    expect bios-as-user-message ok 'cannot open /dev/mem: Permission denied' '^LPT1 +missing'
+    expect bios-as-user-message ok 'cannot open /dev/mem: Permission denied' \
+        "taken from the kernel's parallel-port list" '^LPT1 +378h' '^LPT2 +missing'
+    # So a member of group lp reaches LPT1 by its name, without root.
+    run $AS_LP_MEMBER $CLI --port LPT1 status
+    expect lpt1-by-name-as-user ok '^Status register at 379h: 0xD8'
 
     $PROBE hold 0x378 >/tmp/hold.out 2>&1 &
     holder=$!
@@ -214,5 +218,6 @@ scenario_faults() {
     run $CLI --port 0x378 --direct-io status
     expect lockdown-privilege-message refused 'direct I/O refused: the kernel is in lockdown'
     run $CLI ports
-    expect lockdown-bios-message ok 'kernel lockdown is on' '^LPT1 +missing'
+    expect lockdown-bios-message ok 'kernel lockdown is on' \
+        "taken from the kernel's parallel-port list" '^LPT1 +378h'
 }

@@ -33,7 +33,7 @@ declare -A EXPECTED=(
   [no-port]="no-driver-message bios-lpt1-empty no-parport0 no-parport0-node ports-none-found
              lpt1-refused lpt2-refused lpt3-no-kernel-port"
   [faults]="no-ppdev-message parport0-root-lp-0660 permission-message group-member-allowed
-            bios-as-user-message holder-claimed busy-message busy-message-user busy-released
+            bios-as-user-message lpt1-by-name-as-user holder-claimed busy-message busy-message-user busy-released
             lp-busy-message lp-released direct-privilege-message lockdown-privilege-message
             lockdown-bios-message"
 )
