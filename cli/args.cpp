@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/engine_options.h"
+
 namespace cli {
 namespace {
 
@@ -17,39 +19,10 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// 888, 0x378, 378h, 0b1010; no sign, no spaces.
-bool ParseUnsigned(const std::string& text, bool allowBinary, unsigned long max,
-                   unsigned long* value) {
-    std::string digits = text;
-    int base = 10;
-    if (digits.size() > 2 && (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0)) {
-        digits = digits.substr(2);
-        base = 16;
-    } else if (allowBinary && digits.size() > 2 &&
-               (digits.rfind("0b", 0) == 0 || digits.rfind("0B", 0) == 0)) {
-        digits = digits.substr(2);
-        base = 2;
-    } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
-        digits.pop_back();
-        base = 16;
-    }
-    if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0]))) {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(digits.c_str(), &end, base);
-    if (errno != 0 || *end != '\0' || v > max) {
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
 // Counts and times: plain decimal digits.
 bool ParseDecimal(const std::string& text, unsigned long max, unsigned long* value) {
     if (text.empty() || text.find_first_not_of("0123456789") != text.npos) return false;
-    return ParseUnsigned(text, false, max, value);
+    return ParseNumber(text, false, max, value);
 }
 
 // The state of one parse: the arguments after the command and where we stand in them.
@@ -128,7 +101,7 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
     unsigned long n = 0;
     if (c.Option("--data", &v)) {
         if (c.error->empty()) {
-            if (ParseUnsigned(v, true, 0x0F, &n)) r->dataBits = static_cast<std::uint8_t>(n);
+            if (ParseNumber(v, true, 0x0F, &n)) r->dataBits = static_cast<std::uint8_t>(n);
             else *c.error = NoDataBits(v);
         }
         return true;
@@ -263,7 +236,7 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
 
 bool ParseByte(const std::string& text, std::uint8_t* value) {
     unsigned long v = 0;
-    if (!ParseUnsigned(text, true, 0xFF, &v)) return false;
+    if (!ParseNumber(text, true, 0xFF, &v)) return false;
     *value = static_cast<std::uint8_t>(v);
     return true;
 }
@@ -276,7 +249,7 @@ bool ParsePortChoice(const std::string& text, PortChoice* port) {
     }
     // The three registers, base to base + 2, must lie within the 16-bit I/O space.
     unsigned long v = 0;
-    if (!ParseUnsigned(text, false, 0xFFFD, &v) || v == 0) return false;
+    if (!ParseNumber(text, false, 0xFFFD, &v) || v == 0) return false;
     *port = PortChoice{0, static_cast<std::uint16_t>(v)};
     return true;
 }

@@ -16,33 +16,6 @@
 
 namespace {
 
-// A number as people write port addresses and register values: 888, 0x378, 378h, 0b1010.
-bool ParseUnsigned(const std::string& text, unsigned long max, unsigned long* value) {
-    std::string digits = text;
-    int base = 10;
-    if (digits.size() > 2 && (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0)) {
-        digits = digits.substr(2);
-        base = 16;
-    } else if (digits.size() > 2 && (digits.rfind("0b", 0) == 0 || digits.rfind("0B", 0) == 0)) {
-        digits = digits.substr(2);
-        base = 2;
-    } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
-        digits.pop_back();
-        base = 16;
-    }
-    if (digits.empty() || digits[0] == '-' || digits[0] == '+') {
-        return false;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(digits.c_str(), &end, base);
-    if (errno != 0 || *end != '\0' || v > max) {
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
 bool ParseVolts(const std::string& text, double* volts) {
     errno = 0;
     char* end = nullptr;
@@ -100,7 +73,7 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
         const std::string name = arg.substr(0, 12);
         unsigned long word = 0;
         if (need(name.c_str())) {
-            if (!ParseUnsigned(value, 0xFFFF, &word)) {
+            if (!ParseNumber(value, true, 0xFFFF, &word)) {
                 *error = name + ": '" + value + "' is no 16-bit word (e.g. 0x378, 378h, 888, 0)";
             } else if (name == "--bench-lpt1") {
                 o->benchLpt1 = static_cast<std::uint16_t>(word);
@@ -127,7 +100,7 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
     } else if (IsOption(arg, "--bench-status")) {
         unsigned long levels = 0;
         if (need("--bench-status")) {
-            if (ParseUnsigned(value, 0xFF, &levels) && (levels & 0x0F) == 0) {
+            if (ParseNumber(value, true, 0xFF, &levels) && (levels & 0x0F) == 0) {
                 o->benchStatus = static_cast<std::uint8_t>(levels);
             } else {
                 *error = "--bench-status: '" + value +
@@ -138,7 +111,7 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
     } else if (IsOption(arg, "--bench-conversion-reads")) {
         unsigned long reads = 0;
         if (need("--bench-conversion-reads")) {
-            if (ParseUnsigned(value, 1000000, &reads)) o->benchConversionReads = static_cast<int>(reads);
+            if (ParseNumber(value, true, 1000000, &reads)) o->benchConversionReads = static_cast<int>(reads);
             else *error = "--bench-conversion-reads: '" + value + "' is no count";
         }
         *benchSetting = true;
@@ -193,6 +166,35 @@ PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
         }
         return true;
     };
+}
+
+// 888, 0x378, 378h, 0b1010; no sign, no spaces.
+bool ParseNumber(const std::string& text, bool allowBinary, unsigned long max,
+                   unsigned long* value) {
+    std::string digits = text;
+    int base = 10;
+    if (digits.size() > 2 && (digits.rfind("0x", 0) == 0 || digits.rfind("0X", 0) == 0)) {
+        digits = digits.substr(2);
+        base = 16;
+    } else if (allowBinary && digits.size() > 2 &&
+               (digits.rfind("0b", 0) == 0 || digits.rfind("0B", 0) == 0)) {
+        digits = digits.substr(2);
+        base = 2;
+    } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
+        digits.pop_back();
+        base = 16;
+    }
+    if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0]))) {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(digits.c_str(), &end, base);
+    if (errno != 0 || *end != '\0' || v > max) {
+        return false;
+    }
+    *value = v;
+    return true;
 }
 
 ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stopAtFirstOperand) {

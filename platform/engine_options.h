@@ -44,6 +44,11 @@ ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stop
 const char* EngineOptionsHelp();
 const char* EngineVersion();
 
+// A number as people write port addresses and register values: 888, 0x378, 378h and, with
+// `allowBinary`, 0b1010; no sign, no spaces; at most `max`.
+bool ParseNumber(const std::string& text, bool allowBinary, unsigned long max,
+                 unsigned long* value);
+
 // The physical-memory source of the real backends: `primary` (normally /dev/mem), and where
 // it cannot be read, the BIOS words of LPT1..LPT3 rebuilt from the kernel's parallel-port
 // list under `procRoot` (/proc/sys/dev/parport), said once on stderr.
