@@ -1,11 +1,15 @@
 // Starting the engine of the panel program: the command line, the application object, the
 // port set-up and, on the bench, the bench window.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
 
 #include "bench/bench.h"
@@ -161,6 +165,14 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
 
     if (parsed.options.backend == PortBackendKind::kBench) {
         QWidget* benchPanel = bench::CreateBenchPanel(bench::TheBoard());
+        // The program's panels open where the window manager puts them, usually top left; the
+        // bench sits at the right of the screen so that both can be watched at once.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect free = screen->availableGeometry();
+            benchPanel->adjustSize();
+            benchPanel->move(std::max(free.left(), free.right() - benchPanel->width() - 24),
+                             free.top() + 24);
+        }
         benchPanel->show();
     }
     *exitStatus = 0;
