@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine_options.h"
-#include "platform/port_backend.h"
+#include "platform/core/engine_options.h"
+#include "platform/io/port_backend.h"
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 #include "app/state.h"
 #include "bench/bench.h"
 #include "platform/io.h"
-#include "platform/port_backend.h"
+#include "platform/io/port_backend.h"
 #include "spi/spi.h"
 
 namespace {

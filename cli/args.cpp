@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/engine_options.h"
+#include "platform/core/engine_options.h"
 
 namespace cli {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine_options.h"
+#include "platform/core/engine_options.h"
 
 namespace cli {
 

@@ -3,7 +3,7 @@
 #include "app/state.h"
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "platform/engine_options.h"
+#include "platform/core/engine_options.h"
 #include "spi/spi.h"
 
 namespace cli {

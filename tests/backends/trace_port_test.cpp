@@ -1,6 +1,6 @@
 // The line trace around a scripted port: the exact file for a short run of accesses, the file
 // as it grows while the program runs, and a trace file that cannot be created.
-#include "platform/trace_port.h"
+#include "platform/io/trace_port.h"
 
 #include <gtest/gtest.h>
 

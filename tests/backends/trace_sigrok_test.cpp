@@ -13,7 +13,7 @@
 #include "app/state.h"
 #include "bench/bench.h"
 #include "platform/io.h"
-#include "platform/trace_port.h"
+#include "platform/io/trace_port.h"
 #include "spi/spi.h"
 #include "temp_dir.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "bench/bench.h"
-#include "bench/bench_panel.h"
+#include "bench/ui/bench_panel.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "app/state.h"
 #include "cli/commands.h"
 #include "fake_panels.h"
-#include "platform/engine_options.h"
+#include "platform/core/engine_options.h"
 #include "platform/io.h"
 #include "platform/memory.h"
-#include "platform/port_backend.h"
+#include "platform/io/port_backend.h"
 #include "platform/ui.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "cli/commands.h"
 #include "fake_panels.h"
 #include "panel/operator.h"
-#include "platform/engine_options.h"
+#include "platform/core/engine_options.h"
 #include "platform/ui.h"
 #include "support/recording_port.h"
 

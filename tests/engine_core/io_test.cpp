@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_backend.h"
+#include "platform/io/port_backend.h"
 
 namespace {
 

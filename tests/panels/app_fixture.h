@@ -14,9 +14,9 @@
 #include "bench/bench.h"
 #include "platform/io.h"
 #include "platform/memory.h"
-#include "platform/port_backend.h"
+#include "platform/io/port_backend.h"
 #include "platform/ui.h"
-#include "platform/ui_testing.h"
+#include "platform/ui/ui_testing.h"
 
 class AppTest : public ::testing::Test {
 protected:

@@ -14,7 +14,7 @@
 
 #include "fixture_panels.h"
 #include "platform/ui.h"
-#include "platform/ui_testing.h"
+#include "platform/ui/ui_testing.h"
 
 namespace {
 

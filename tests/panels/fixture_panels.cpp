@@ -7,7 +7,7 @@
 #include <QFile>
 
 #include "platform/ui.h"
-#include "platform/ui_testing.h"
+#include "platform/ui/ui_testing.h"
 
 std::vector<Seen> g_seen;
 

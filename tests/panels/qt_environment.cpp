@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "platform/ui_testing.h"
+#include "platform/ui/ui_testing.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "app/state.h"
 #include "bench/bench.h"
 #include "platform/memory.h"
-#include "platform/port_backend.h"
+#include "platform/io/port_backend.h"
 #include "platform/ui.h"
-#include "platform/ui_testing.h"
+#include "platform/ui/ui_testing.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/direct_port.h"
+#include "platform/io/direct_port.h"
 #include "platform/memory.h"
-#include "platform/ppdev_port.h"
+#include "platform/io/ppdev_port.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/state.h"
-#include "platform/port_backend.h"
+#include "platform/io/port_backend.h"
 
 namespace pinwork_test {
 

@@ -1,0 +1,224 @@
+#include "platform/io/ppdev_port.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "platform/io.h"
+
+namespace {
+
+std::string PortLabel(std::uint16_t base) {
+    char text[32];
+    std::snprintf(text, sizeof text, "LPT at %Xh", base);
+    return text;
+}
+
+std::string HexAddress(std::uint16_t base) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%Xh", base);
+    return text;
+}
+
+PortOpenResult Failure(int status, std::string reason) {
+    PortOpenResult result;
+    result.status = status;
+    result.reason = std::move(reason);
+    return result;
+}
+
+// One claimed /dev/parportN. Every register access is one ioctl; a failing one is reported
+// once (the program looks at no result of a port write) and a failed read gives 0xFF, what
+// a bus with nothing answering reads.
+class PpdevPort final : public PortBackend {
+public:
+    PpdevPort(PpdevSystem system, int fd, std::string label)
+        : system_(std::move(system)), fd_(fd), label_(std::move(label)) {}
+
+    ~PpdevPort() override {
+        Call(PPRELEASE, nullptr, "PPRELEASE");
+        system_.close(fd_);
+    }
+
+    void WriteData(std::uint8_t value) override { Write(PPWDATA, value, "PPWDATA"); }
+    std::uint8_t ReadData() override { return Read(PPRDATA, "PPRDATA"); }
+    std::uint8_t ReadStatus() override { return Read(PPRSTATUS, "PPRSTATUS"); }
+    void WriteControl(std::uint8_t value) override { Write(PPWCONTROL, value, "PPWCONTROL"); }
+    std::uint8_t ReadControl() override { return Read(PPRCONTROL, "PPRCONTROL"); }
+
+private:
+    bool Call(unsigned long request, void* arg, const char* name) {
+        const int rc = system_.ioctl(fd_, request, arg);
+        if (rc < 0 && !warned_) {
+            warned_ = true;
+            system_.warn(label_ + ": " + name + " failed: " + std::strerror(-rc) +
+                         " (further failures of this port are not reported)");
+        }
+        return rc >= 0;
+    }
+    void Write(unsigned long request, std::uint8_t value, const char* name) {
+        unsigned char byte = value;
+        Call(request, &byte, name);
+    }
+    std::uint8_t Read(unsigned long request, const char* name) {
+        unsigned char byte = 0;
+        return Call(request, &byte, name) ? byte : 0xFF;
+    }
+
+    PpdevSystem system_;
+    int fd_;
+    std::string label_;
+    bool warned_ = false;
+};
+
+// The port number in a directory name "parportN", or -1.
+int PortNumberOf(const std::string& name) {
+    const std::string prefix = "parport";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+        return -1;
+    }
+    const std::string digits = name.substr(prefix.size());
+    if (digits.size() > 3 || !std::all_of(digits.begin(), digits.end(),
+                                               [](unsigned char c) { return std::isdigit(c); })) {
+        return -1;
+    }
+    return std::stoi(digits);
+}
+
+std::string AddressList(const std::vector<KernelPort>& ports) {
+    std::string list;
+    for (const KernelPort& p : ports) {
+        list += (list.empty() ? "" : ", ") + HexAddress(p.base) + " (/dev/parport" +
+                std::to_string(p.number) + ")";
+    }
+    return list;
+}
+
+PortOpenResult OpenFailure(const std::string& label, const std::string& path, int err) {
+    if (err == -EACCES || err == -EPERM) {
+        return Failure(PORT_ERR_PERMISSION,
+                       label + ": permission denied opening " + path +
+                           ". Add your user to group lp: sudo usermod -aG lp $USER, "
+                           "then log in again.");
+    }
+    if (err == -ENOENT || err == -ENXIO || err == -ENODEV) {
+        return Failure(PORT_ERR_NO_DRIVER,
+                       label + ": " + path + " is missing: the ppdev driver is not loaded. "
+                               "Load it with: sudo modprobe parport_pc ppdev");
+    }
+    return Failure(PORT_ERR_IO, label + ": cannot open " + path + ": " + std::strerror(-err));
+}
+
+// PPEXCL or PPCLAIM refused. ppdev registers its device at the claim; an exclusive
+// registration fails (ENXIO) while any other device is registered on the port, which the
+// printer driver lp does for every port as soon as it is loaded.
+PortOpenResult ClaimFailure(const std::string& label, const std::string& path,
+                            const char* request, int err) {
+    if (err == -ENXIO || err == -EBUSY) {
+        return Failure(PORT_ERR_BUSY,
+                       label + ": " + path + " is busy: another driver or program holds the "
+                               "port (the printer driver lp, which a printer daemon such as "
+                               "cups uses, or another pinwork). Close the other program; if "
+                               "nothing prints to this port, unload lp: sudo modprobe -r lp");
+    }
+    return Failure(PORT_ERR_IO, label + ": " + request + " on " + path +
+                                    " failed: " + std::strerror(-err));
+}
+
+}  // namespace
+
+std::vector<KernelPort> ListKernelPorts(const std::string& procRoot, bool* found) {
+    namespace fs = std::filesystem;
+    std::vector<KernelPort> ports;
+    std::error_code ec;
+    *found = fs::is_directory(procRoot, ec);
+    if (!*found) {
+        return ports;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(procRoot, ec)) {
+        const int number = PortNumberOf(entry.path().filename().string());
+        if (number < 0) {
+            continue;  // "default" holds the driver's settings, not a port
+        }
+        // "888\t0": the base address, then the extended registers' base, in decimal.
+        std::ifstream file(entry.path() / "base-addr");
+        unsigned long base = 0;
+        if (file >> base && base > 0 && base <= 0xFFFF) {
+            ports.push_back({number, static_cast<std::uint16_t>(base)});
+        }
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const KernelPort& a, const KernelPort& b) { return a.number < b.number; });
+    return ports;
+}
+
+PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base) {
+    const std::string label = PortLabel(base);
+    bool driverLoaded = false;
+    const std::vector<KernelPort> ports = ListKernelPorts(system.procRoot, &driverLoaded);
+    if (!driverLoaded) {
+        return Failure(PORT_ERR_NO_DRIVER,
+                       label + ": no parallel-port driver is loaded. Load it with: "
+                               "sudo modprobe parport_pc ppdev");
+    }
+    const auto match = std::find_if(ports.begin(), ports.end(),
+                                    [base](const KernelPort& p) { return p.base == base; });
+    if (match == ports.end()) {
+        return Failure(PORT_ERR_NO_PORT,
+                       label + ": the kernel has no parallel port at " + HexAddress(base) +
+                           (ports.empty()
+                                ? "; its driver has found none. Check that the port is "
+                                  "enabled in the BIOS setup or that its card is fitted."
+                                : "; it has " + AddressList(ports) + ". Choose one of those."));
+    }
+    const std::string path = system.devRoot + "/parport" + std::to_string(match->number);
+    const int fd = system.open(path);
+    if (fd < 0) {
+        return OpenFailure(label, path, fd);
+    }
+    const struct {
+        unsigned long request;
+        const char* name;
+    } claim[] = {{PPEXCL, "PPEXCL"}, {PPCLAIM, "PPCLAIM"}};
+    for (const auto& step : claim) {
+        const int rc = system.ioctl(fd, step.request, nullptr);
+        if (rc < 0) {
+            system.close(fd);
+            return ClaimFailure(label, path, step.name, rc);
+        }
+    }
+    PortOpenResult result;
+    result.port = std::make_unique<PpdevPort>(system, fd, label);
+    return result;
+}
+
+PpdevSystem RealPpdevSystem() {
+    PpdevSystem system;
+    system.open = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        return fd < 0 ? -errno : fd;
+    };
+    system.ioctl = [](int fd, unsigned long request, void* arg) {
+        const int rc = ::ioctl(fd, request, arg);
+        return rc < 0 ? -errno : rc;
+    };
+    system.close = [](int fd) { return ::close(fd) < 0 ? -errno : 0; };
+    system.warn = [](const std::string& message) {
+        std::fprintf(stderr, "pinwork: %s\n", message.c_str());
+    };
+    return system;
+}
+
+PortOpenResult OpenPpdevPort(std::uint16_t base) {
+    return OpenPpdevPortWith(RealPpdevSystem(), base);
+}

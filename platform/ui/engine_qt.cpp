@@ -1,0 +1,180 @@
+// Starting the engine of the panel program: the command line, the application object, the
+// port set-up and, on the bench, the bench window.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+#include "bench/bench.h"
+#include "bench/ui/bench_panel.h"
+#include "platform/engine.h"
+#include "platform/core/engine_options.h"
+#include "platform/ui/ui_engine.h"
+
+namespace {
+
+constexpr const char* kQuitAfter = "--quit-after";
+
+void PrintUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "Usage: pinwork [Qt options] [options]\n"
+                 "Exercises a PC parallel port and the 12-bit ADC and DAC wired to it.\n"
+                 "\n"
+                 "%s"
+                 "Timing:\n"
+                 "  %s MS          end the program MS milliseconds after its event loop\n"
+                 "                           starts, its first panel shown (start-up timing)\n"
+                 "\n"
+                 "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n",
+                 EngineOptionsHelp(), kQuitAfter);
+}
+
+// --help and --version are answered before the application object exists, so that they work
+// without a display.
+bool Informational(int argc, char* argv[], int* exitStatus) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            PrintUsage(stdout);
+            *exitStatus = 0;
+            return true;
+        }
+        if (arg == "--version") {
+            std::printf("pinwork %s\n", EngineVersion());
+            *exitStatus = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Takes --quit-after MS (or --quit-after=MS) out of the arguments. False, with the reason, for
+// a bad value.
+bool TakeQuitAfter(std::vector<std::string>* args, int* ms, std::string* error) {
+    const std::string name = kQuitAfter;
+    for (auto it = args->begin(); it != args->end(); ++it) {
+        std::string value;
+        auto last = it;
+        if (*it == name) {
+            if (it + 1 == args->end()) {
+                *error = name + " needs a number of milliseconds";
+                return false;
+            }
+            last = it + 1;
+            value = *last;
+        } else if (it->rfind(name + "=", 0) == 0) {
+            value = it->substr(name.size() + 1);
+        } else {
+            continue;
+        }
+        char* end = nullptr;
+        const long parsed = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || parsed < 0 || parsed > 3600000) {
+            *error = name + ": \"" + value + "\" is not a number of milliseconds from 0 to 3600000";
+            return false;
+        }
+        *ms = static_cast<int>(parsed);
+        args->erase(it, last + 1);
+        return true;
+    }
+    return true;
+}
+
+// Qt's own command-line options, which QApplication takes out of argv (with one dash or two).
+// Knowing them lets the engine check its own options before the application object exists,
+// so that a mistyped option is a usage error even where no display can be opened.
+std::vector<std::string> WithoutQtOptions(int argc, char* argv[]) {
+    static const char* const withValue[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle", "session", "display", "geometry", "name", "title",
+        "visual", "style", "stylesheet", "qmljsdebugger"};
+    static const char* const flags[] = {"reverse", "nograb", "dograb", "sync", "widgetcount",
+                                        "testability"};
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name.size() < 2 || name[0] != '-') {
+            rest.push_back(name);
+            continue;
+        }
+        name.erase(0, name.rfind("--", 0) == 0 ? 2 : 1);
+        const bool inlineValue = name.find('=') != std::string::npos;
+        name = name.substr(0, name.find('='));
+        bool qt = false;
+        for (const char* option : withValue) {
+            if (name == option) {
+                qt = true;
+                if (!inlineValue && i + 1 < argc) ++i;
+            }
+        }
+        for (const char* option : flags) qt = qt || name == option;
+        if (!qt) rest.push_back(argv[i]);
+    }
+    return rest;
+}
+
+bool UsageError(const std::string& message, int* exitStatus) {
+    std::fprintf(stderr, "pinwork: %s\n", message.c_str());
+    PrintUsage(stderr);
+    *exitStatus = 2;
+    return false;
+}
+
+}  // namespace
+
+bool InitEngine(int argc, char* argv[], int* exitStatus) {
+    if (Informational(argc, argv, exitStatus)) {
+        return false;
+    }
+    std::vector<std::string> args = WithoutQtOptions(argc, argv);
+    int quitAfter = -1;
+    std::string error;
+    if (!TakeQuitAfter(&args, &quitAfter, &error)) {
+        return UsageError(error, exitStatus);
+    }
+    const ParsedOptions parsed = ParseEngineOptions(args, /*stopAtFirstOperand=*/false);
+    if (!parsed.error.empty()) {
+        return UsageError(parsed.error, exitStatus);
+    }
+    if (!parsed.rest.empty()) {
+        return UsageError("unexpected argument \"" + parsed.rest.front() + "\"", exitStatus);
+    }
+    if (!ApplyEngineOptions(parsed.options, &error)) {
+        std::fprintf(stderr, "pinwork: %s\n", error.c_str());
+        *exitStatus = 1;
+        return false;
+    }
+
+    // Qt takes its own options out of argv; the count must outlive the application object.
+    static int qtArgc = 0;
+    qtArgc = argc;
+    auto* app = new QApplication(qtArgc, argv);  // lives as long as the process
+    app->setApplicationName(QStringLiteral("pinwork"));
+    app->setApplicationVersion(QString::fromLatin1(EngineVersion()));
+    // Closing the bench window or hiding the selection panel ends nothing: the program ends
+    // only through its own callbacks.
+    app->setQuitOnLastWindowClosed(false);
+    ui::SetQuitAfter(quitAfter);
+
+    if (parsed.options.backend == PortBackendKind::kBench) {
+        QWidget* benchPanel = bench::CreateBenchPanel(bench::TheBoard());
+        // The program's panels open where the window manager puts them, usually top left; the
+        // bench sits at the right of the screen so that both can be watched at once.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect free = screen->availableGeometry();
+            benchPanel->adjustSize();
+            benchPanel->move(std::max(free.left(), free.right() - benchPanel->width() - 24),
+                             free.top() + 24);
+        }
+        benchPanel->show();
+    }
+    *exitStatus = 0;
+    return true;
+}

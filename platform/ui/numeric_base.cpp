@@ -1,0 +1,126 @@
+#include "platform/ui/numeric_base.h"
+
+#include <algorithm>
+
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+
+NumericBase::NumericBase(QWidget* parent) : QAbstractSpinBox(parent), ui::UiControl(this) {
+    // The base class interprets no text for a type it does not know: the entry is read here,
+    // once, when the operator presses Enter or leaves the field.
+    // The subclass shows the first text: its format is not there yet.
+    connect(this, &QAbstractSpinBox::editingFinished, this, &NumericBase::editingDone);
+}
+
+void NumericBase::setSuffix(const QString& suffix) {
+    suffix_ = suffix;
+    refreshText();
+    updateGeometry();
+}
+
+void NumericBase::setNumber(double number) {
+    number_ = number;
+    refreshText();
+}
+
+void NumericBase::setMinimumNumber(double min) {
+    min_ = min;
+    max_ = std::max(max_, min_);
+    updateGeometry();
+}
+
+void NumericBase::setMaximumNumber(double max) {
+    max_ = max;
+    min_ = std::min(min_, max_);
+    updateGeometry();
+}
+
+void NumericBase::refreshText() {
+    lineEdit()->setText(shown(number_));
+    update();
+}
+
+bool NumericBase::enterNumber(double number) {
+    if (!isEnabled() || isReadOnly() || number < min_ || number > max_) {
+        return false;
+    }
+    if (number == number_) {
+        refreshText();
+        return true;
+    }
+    number_ = number;
+    refreshText();
+    operatorChanged();
+    return true;
+}
+
+void NumericBase::stepBy(int steps) {
+    if (isReadOnly()) {
+        return;
+    }
+    enterNumber(std::clamp(number_ + steps * stepSize(), min_, max_));
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled NumericBase::stepEnabled() const {
+    if (isReadOnly() || !isEnabled()) {
+        return StepNone;
+    }
+    StepEnabled enabled = StepNone;
+    if (number_ < max_) {
+        enabled |= StepUpEnabled;
+    }
+    if (number_ > min_) {
+        enabled |= StepDownEnabled;
+    }
+    return enabled;
+}
+
+QString NumericBase::body(const QString& text) const {
+    QString b = text;
+    if (!suffix_.isEmpty() && b.endsWith(suffix_)) {
+        b.chop(suffix_.size());
+    }
+    return b.trimmed();
+}
+
+QValidator::State NumericBase::validate(QString& input, int& /*pos*/) const {
+    const QString b = body(input);
+    double value = 0;
+    if (parseNumber(b, &value)) {
+        return (value >= min_ && value <= max_) ? QValidator::Acceptable
+                                                : QValidator::Intermediate;
+    }
+    return isPartialNumber(b) ? QValidator::Intermediate : QValidator::Invalid;
+}
+
+void NumericBase::fixup(QString& input) const { input = shown(number_); }
+
+void NumericBase::editingDone() {
+    const QString text = lineEdit()->text();
+    if (text == shown(number_)) {
+        return;  // nothing typed: the held value stands, however it is rounded for display
+    }
+    double value = 0;
+    if (!parseNumber(body(text), &value) || !enterNumber(value)) {
+        refreshText();
+    }
+}
+
+QSize NumericBase::sizeHint() const {
+    ensurePolished();
+    const QFontMetrics fm = fontMetrics();
+    int w = 0;
+    // One digit of slack beyond the widest text: right-aligned text must not touch the frame.
+    for (double v : {min_, max_}) {
+        w = std::max(w, fm.horizontalAdvance(shown(v) + QLatin1String("0 ")));
+    }
+    // The line edit's own margins (2 pixels each side) and room for the cursor.
+    const QMargins margins = lineEdit()->textMargins();
+    w += margins.left() + margins.right() + 2 * 2 + 2;
+    QStyleOptionSpinBox opt;
+    initStyleOption(&opt);
+    const QSize content(w, lineEdit()->sizeHint().height());
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &opt, content, this);
+}

@@ -1,0 +1,56 @@
+// Inside the panel engine: the loaded panels and the delivery of events to callbacks. Shared by
+// the engine's own files and its test support; the program sees only ui.h.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QStringList>
+#include <QWidget>
+
+#include "platform/ui.h"
+#include "platform/ui/ui_control.h"
+
+namespace ui {
+
+struct ControlSlot {
+    UiControl* control;
+    CtrlCallbackPtr callback;
+};
+
+struct Panel {
+    int handle = 0;
+    std::unique_ptr<QWidget> root;
+    PanelCallbackPtr callback = nullptr;
+    std::map<int, ControlSlot> controls;
+    std::unique_ptr<QObject> watcher;   // declared last: destroyed before the widgets
+};
+
+Panel* FindPanel(int handle);
+// The control, or null with *status UI_ERR_BAD_PANEL or UI_ERR_BAD_CONTROL.
+ControlSlot* FindControl(int panel, int control, int* status);
+// Discards every panel (and any event still waiting for delivery).
+void DiscardAllPanels();
+
+// Callbacks run one at a time: an event that arrives while a callback runs (from the nested
+// loop of a modal pop-up, say) waits until it has returned; a timer tick is dropped instead,
+// the next one comes soon enough.
+void DeliverControlEvent(int panel, int control, int event);
+void DeliverPanelEvent(int panel, int event);
+
+// Where files named without a directory are looked for; unset: the executable's directory,
+// then the installed data directory.
+void SetSearchDirs(std::optional<QStringList> dirs);
+QStringList SearchDirs();
+
+// Replaces the modal message box (null: the message box again).
+using PopupHandler = std::function<void(const char* title, const char* message)>;
+void SetPopupHandler(PopupHandler handler);
+
+// RunUserInterface ends by itself `ms` milliseconds after it starts (negative: never).
+void SetQuitAfter(int ms);
+
+}  // namespace ui

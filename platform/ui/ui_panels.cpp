@@ -1,0 +1,228 @@
+// Loading, showing and hiding panels; the window and focus events of a panel; the delivery of
+// every event to its callback.
+#include <cstdio>
+#include <deque>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFocusEvent>
+
+#include "platform/ui/panel_loader.h"
+#include "platform/ui/timer_widget.h"
+#include "platform/ui/ui_engine.h"
+
+namespace ui {
+namespace {
+
+struct Registry {
+    std::map<int, std::unique_ptr<Panel>> panels;
+    int nextHandle = 1;
+    std::optional<QStringList> searchDirs;
+    bool inCallback = false;
+    std::deque<std::function<void()>> waiting;
+};
+
+// Never destroyed: panels are widgets, and widgets must not outlive the application object
+// in the order of static destruction at exit.
+Registry& R() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+void Run(std::function<void()> call, bool dropWhenBusy) {
+    Registry& r = R();
+    if (r.inCallback) {
+        if (!dropWhenBusy) {
+            r.waiting.push_back(std::move(call));
+        }
+        return;
+    }
+    r.inCallback = true;
+    call();
+    while (!r.waiting.empty()) {
+        std::function<void()> next = std::move(r.waiting.front());
+        r.waiting.pop_front();
+        next();
+    }
+    r.inCallback = false;
+}
+
+// Turns the window's close button, its activation and the controls' focus changes into
+// events. The close event is always refused: the panel callback decides what closing means.
+class PanelWatcher : public QObject {
+public:
+    PanelWatcher(int handle, QWidget* root) : handle_(handle), root_(root) {}
+    void watch(QWidget* control, int id) {
+        ids_[control] = id;
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == root_) {
+            switch (event->type()) {
+            case QEvent::Close:
+                event->ignore();
+                DeliverPanelEvent(handle_, EVENT_CLOSE);
+                return true;
+            case QEvent::WindowActivate:
+                DeliverPanelEvent(handle_, EVENT_GOT_FOCUS);
+                break;
+            case QEvent::WindowDeactivate:
+                DeliverPanelEvent(handle_, EVENT_LOST_FOCUS);
+                break;
+            default:
+                break;
+            }
+            return false;
+        }
+        const auto it = ids_.find(object);
+        if (it != ids_.end() &&
+            (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+            // A chooser's own list taking the focus is no loss of focus.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+                DeliverControlEvent(handle_, it->second, event->type() == QEvent::FocusIn
+                                                             ? EVENT_GOT_FOCUS
+                                                             : EVENT_LOST_FOCUS);
+            }
+        }
+        return false;
+    }
+
+private:
+    int handle_;
+    QWidget* root_;
+    std::map<QObject*, int> ids_;
+};
+
+void Complain(const QString& where, const QString& fault) {
+    std::fprintf(stderr, "%s: %s\n", where.toLocal8Bit().constData(),
+                 fault.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+Panel* FindPanel(int handle) {
+    const auto it = R().panels.find(handle);
+    return it == R().panels.end() ? nullptr : it->second.get();
+}
+
+ControlSlot* FindControl(int panel, int control, int* status) {
+    Panel* p = FindPanel(panel);
+    if (p == nullptr) {
+        *status = UI_ERR_BAD_PANEL;
+        return nullptr;
+    }
+    const auto it = p->controls.find(control);
+    if (it == p->controls.end()) {
+        *status = UI_ERR_BAD_CONTROL;
+        return nullptr;
+    }
+    *status = UI_OK;
+    return &it->second;
+}
+
+void DiscardAllPanels() {
+    R().waiting.clear();
+    // Out of the registry before they go: an event sent while a window is destroyed finds no
+    // half-destroyed panel.
+    std::map<int, std::unique_ptr<Panel>> doomed;
+    doomed.swap(R().panels);
+    doomed.clear();
+}
+
+void DeliverControlEvent(int panel, int control, int event) {
+    Run([=] {
+        int status = 0;
+        ControlSlot* slot = FindControl(panel, control, &status);
+        if (slot != nullptr && slot->callback != nullptr) {
+            slot->callback(panel, control, event, nullptr, 0, 0);
+        }
+    }, event == EVENT_TIMER_TICK);
+}
+
+void DeliverPanelEvent(int panel, int event) {
+    Run([=] {
+        Panel* p = FindPanel(panel);
+        if (p != nullptr && p->callback != nullptr) {
+            p->callback(panel, event, nullptr, 0, 0);
+        }
+    }, false);
+}
+
+void SetSearchDirs(std::optional<QStringList> dirs) { R().searchDirs = std::move(dirs); }
+
+QStringList SearchDirs() {
+    if (R().searchDirs) {
+        return *R().searchDirs;
+    }
+    return {QCoreApplication::applicationDirPath(), QStringLiteral(PINWORK_DATA_DIR)};
+}
+
+}  // namespace ui
+
+int LoadPanel(int parent, const char* fileName, int resource) {
+    const QString name = fileName == nullptr ? QString() : QString::fromLocal8Bit(fileName);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        ui::Complain(name, QStringLiteral("the panel engine has not been started"));
+        return UI_ERR_NOT_RUNNING;
+    }
+    if (parent != 0) {
+        ui::Complain(name, QStringLiteral("only top-level panels (parent 0) can be loaded"));
+        return UI_ERR_BAD_PANEL;
+    }
+    ui::LoadedPanel loaded;
+    QString where;
+    QString fault;
+    if (!ui::LoadPanelFile(name, resource, ui::SearchDirs(), &loaded, &where, &fault)) {
+        ui::Complain(where, fault);
+        return UI_ERR_PANEL_FILE;
+    }
+
+    auto panel = std::make_unique<ui::Panel>();
+    const int handle = ui::R().nextHandle++;
+    panel->handle = handle;
+    panel->callback = loaded.callback;
+    panel->root = std::move(loaded.root);
+    auto watcher = std::make_unique<ui::PanelWatcher>(handle, panel->root.get());
+    panel->root->installEventFilter(watcher.get());
+    for (const ui::LoadedControl& c : loaded.controls) {
+        panel->controls[c.id] = {c.control, c.callback};
+        watcher->watch(c.control->widget(), c.id);
+        const int id = c.id;
+        c.control->setEventSink([handle, id](int event) {
+            ui::DeliverControlEvent(handle, id, event);
+        });
+        if (auto* timer = dynamic_cast<PwTimer*>(c.control)) {
+            timer->setTickSink([handle, id] {
+                ui::DeliverControlEvent(handle, id, EVENT_TIMER_TICK);
+            });
+        }
+    }
+    panel->watcher = std::move(watcher);
+    ui::R().panels[handle] = std::move(panel);
+    return handle;
+}
+
+int DisplayPanel(int panel) {
+    ui::Panel* p = ui::FindPanel(panel);
+    if (p == nullptr) {
+        return UI_ERR_BAD_PANEL;
+    }
+    p->root->show();
+    p->root->raise();
+    p->root->activateWindow();
+    return UI_OK;
+}
+
+int HidePanel(int panel) {
+    ui::Panel* p = ui::FindPanel(panel);
+    if (p == nullptr) {
+        return UI_ERR_BAD_PANEL;
+    }
+    p->root->hide();
+    return UI_OK;
+}

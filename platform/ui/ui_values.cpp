@@ -1,0 +1,167 @@
+// Control values and attributes, panel attributes, the event loop and the message pop-up.
+#include <algorithm>
+#include <cstring>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "platform/ui/ui_engine.h"
+
+namespace ui {
+namespace {
+
+template <typename T>
+constexpr ValueType kTypeOf = std::is_same_v<T, int>            ? ValueType::kInt
+                              : std::is_same_v<T, std::uint8_t> ? ValueType::kUInt8
+                                                                : ValueType::kDouble;
+
+template <typename T>
+int GetValue(int panel, int control, T* value) {
+    int status = 0;
+    ControlSlot* slot = FindControl(panel, control, &status);
+    if (slot == nullptr) {
+        return status;
+    }
+    if (value == nullptr || slot->control->valueType() != kTypeOf<T>) {
+        return UI_ERR_TYPE;
+    }
+    *value = std::get<T>(slot->control->heldValue());
+    return UI_OK;
+}
+
+template <typename T>
+int SetValue(int panel, int control, T value) {
+    int status = 0;
+    ControlSlot* slot = FindControl(panel, control, &status);
+    if (slot == nullptr) {
+        return status;
+    }
+    if (slot->control->valueType() != kTypeOf<T>) {
+        return UI_ERR_TYPE;
+    }
+    slot->control->setHeldValue(CtrlValue(std::in_place_type<T>, value));
+    return UI_OK;
+}
+
+struct LoopState {
+    QEventLoop* loop = nullptr;
+    int quitAfterMs = -1;
+    PopupHandler popup;
+};
+
+LoopState& L() {
+    static LoopState* state = new LoopState;
+    return *state;
+}
+
+bool EngineStarted() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+}  // namespace
+
+void SetPopupHandler(PopupHandler handler) { L().popup = std::move(handler); }
+void SetQuitAfter(int ms) { L().quitAfterMs = ms; }
+
+}  // namespace ui
+
+int GetCtrlVal(int panel, int control, int* value) { return ui::GetValue(panel, control, value); }
+int GetCtrlVal(int panel, int control, std::uint8_t* value) {
+    return ui::GetValue(panel, control, value);
+}
+int GetCtrlVal(int panel, int control, double* value) {
+    return ui::GetValue(panel, control, value);
+}
+int SetCtrlVal(int panel, int control, int value) { return ui::SetValue(panel, control, value); }
+int SetCtrlVal(int panel, int control, std::uint8_t value) {
+    return ui::SetValue(panel, control, value);
+}
+int SetCtrlVal(int panel, int control, double value) {
+    return ui::SetValue(panel, control, value);
+}
+
+int SetCtrlAttribute(int panel, int control, int attribute, int value) {
+    int status = 0;
+    ui::ControlSlot* slot = ui::FindControl(panel, control, &status);
+    return slot == nullptr ? status : slot->control->setCtrlAttribute(attribute, value);
+}
+
+int GetCtrlAttribute(int panel, int control, int attribute, int* value) {
+    int status = 0;
+    ui::ControlSlot* slot = ui::FindControl(panel, control, &status);
+    if (slot == nullptr) {
+        return status;
+    }
+    return value == nullptr ? UI_ERR_ATTRIBUTE : slot->control->getCtrlAttribute(attribute, value);
+}
+
+int SetPanelAttribute(int panel, int attribute, const char* value) {
+    ui::Panel* p = ui::FindPanel(panel);
+    if (p == nullptr) {
+        return UI_ERR_BAD_PANEL;
+    }
+    if (attribute != ATTR_TITLE || value == nullptr) {
+        return UI_ERR_ATTRIBUTE;
+    }
+    p->root->setWindowTitle(QString::fromUtf8(value));
+    return UI_OK;
+}
+
+int GetPanelAttribute(int panel, int attribute, char* buffer, std::size_t size) {
+    ui::Panel* p = ui::FindPanel(panel);
+    if (p == nullptr) {
+        return UI_ERR_BAD_PANEL;
+    }
+    if (attribute != ATTR_TITLE) {
+        return UI_ERR_ATTRIBUTE;
+    }
+    if (buffer == nullptr || size == 0) {
+        return UI_ERR_TRUNCATED;
+    }
+    const QByteArray text = p->root->windowTitle().toUtf8();
+    const std::size_t n = std::min(static_cast<std::size_t>(text.size()), size - 1);
+    std::memcpy(buffer, text.constData(), n);
+    buffer[n] = '\0';
+    return n < static_cast<std::size_t>(text.size()) ? UI_ERR_TRUNCATED : UI_OK;
+}
+
+int RunUserInterface() {
+    if (!ui::EngineStarted()) {
+        return UI_ERR_NOT_RUNNING;
+    }
+    QEventLoop loop;
+    QEventLoop* outer = ui::L().loop;
+    ui::L().loop = &loop;
+    if (ui::L().quitAfterMs >= 0) {
+        QTimer::singleShot(ui::L().quitAfterMs, &loop, [&loop] { loop.exit(0); });
+    }
+    const int status = loop.exec();
+    ui::L().loop = outer;
+    return status;
+}
+
+int QuitUserInterface(int status) {
+    if (ui::L().loop == nullptr) {
+        return UI_ERR_NOT_RUNNING;
+    }
+    ui::L().loop->exit(status);
+    return UI_OK;
+}
+
+int MessagePopup(const char* title, const char* message) {
+    const char* t = title == nullptr ? "" : title;
+    const char* m = message == nullptr ? "" : message;
+    if (ui::L().popup) {
+        ui::L().popup(t, m);
+        return UI_OK;
+    }
+    if (!ui::EngineStarted()) {
+        return UI_ERR_NOT_RUNNING;
+    }
+    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(t), QString::fromUtf8(m),
+                    QMessageBox::Ok);
+    box.exec();
+    return UI_OK;
+}
