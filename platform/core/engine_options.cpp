@@ -8,11 +8,10 @@
 #include <memory>
 
 #include "bench/bench.h"
-#include "platform/io/direct_port.h"
-#include "platform/memory.h"
+#include "platform/io/machine_ports.h"
 #include "platform/io/port_backend.h"
-#include "platform/io/ppdev_port.h"
 #include "platform/io/trace_port.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -123,51 +122,6 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
 
 }  // namespace
 
-// The BIOS data area of a machine whose /dev/mem this user may not read (no root, or kernel
-// lockdown): the words of LPT1 to LPT3 are rebuilt from the kernel's own port list. The BIOS
-// numbers the legacy ports in the order it probes them, 3BCh, 378h, 278h, which is the order
-// taken here; ports at other addresses (add-in cards) have no BIOS word.
-PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
-                                                 std::string procRoot) {
-    return [primary = std::move(primary), procRoot = std::move(procRoot), noted = false](
-               std::uint32_t address, void* dest, std::size_t count, std::string* why) mutable {
-        if (primary(address, dest, count, why)) {
-            return true;
-        }
-        constexpr std::uint32_t kFirstWord = 0x408;
-        constexpr std::uint16_t kProbeOrder[] = {0x3BC, 0x378, 0x278};
-        if (address < kFirstWord || address + count > kFirstWord + 6) {
-            return false;
-        }
-        bool driver = false;
-        const std::vector<KernelPort> ports = ListKernelPorts(procRoot, &driver);
-        if (!driver) {
-            *why += "; the kernel's parallel-port list is not there either";
-            return false;
-        }
-        std::uint8_t words[6] = {0};
-        int next = 0;
-        for (std::uint16_t legacy : kProbeOrder) {
-            for (const KernelPort& port : ports) {
-                if (port.base == legacy && next < 3) {
-                    words[2 * next] = static_cast<std::uint8_t>(legacy & 0xFF);
-                    words[2 * next + 1] = static_cast<std::uint8_t>(legacy >> 8);
-                    ++next;
-                }
-            }
-        }
-        std::memcpy(dest, words + (address - kFirstWord), count);
-        if (!noted) {
-            std::fprintf(stderr,
-                         "pinwork: cannot read the BIOS data area (%s); LPT1 and LPT2 are taken "
-                         "from the kernel's parallel-port list instead\n",
-                         why->c_str());
-            noted = true;
-        }
-        return true;
-    };
-}
-
 // 888, 0x378, 378h, 0b1010; no sign, no spaces.
 bool ParseNumber(const std::string& text, bool allowBinary, unsigned long max,
                    unsigned long* value) {
@@ -225,22 +179,23 @@ ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stop
 }
 
 const char* EngineOptionsHelp() {
-    return "Port and engine options:\n"
-           "  --bench                  run on the simulated bench (virtual port, ADC, DAC)\n"
-           "  --direct-io              reach the port with x86 in/out instructions instead of\n"
-           "                           /dev/parportN (needs root or CAP_SYS_RAWIO)\n"
-           "  --trace FILE             write every line change of the port to FILE as a\n"
-           "                           Value Change Dump (GTKWave, PulseView, sigrok-cli)\n"
-           "  --help, --version        show this text or the version, and exit\n"
-           "Bench settings (with --bench):\n"
-           "  --bench-lpt1 WORD        BIOS word of LPT1 (default 0x378; 0 = no port)\n"
-           "  --bench-lpt2 WORD        BIOS word of LPT2 (default 0x278; 0 = no port)\n"
-           "  --bench-adc ok|absent|dead   ADC fault: none, not fitted (line floats high),\n"
-           "                           output stuck low (never ready)\n"
-           "  --bench-adc-volts V      fixed ADC input instead of the DAC loopback\n"
-           "  --bench-status LEVELS    levels of the status pins as bits 7..4 = pins 11 (BUSY),\n"
-           "                           10 (ACK), 12 (PAPER END), 13 (SELECT), e.g. 0xA0\n"
-           "  --bench-conversion-reads N   status reads the ADC stays busy per conversion\n";
+    static const std::string text = std::string(
+        "Port and engine options:\n"
+        "  --bench                  run on the simulated bench (virtual port, ADC, DAC)\n") +
+        MachinePortsHelp() +
+        "  --trace FILE             write every line change of the port to FILE as a\n"
+        "                           Value Change Dump (GTKWave, PulseView, sigrok-cli)\n"
+        "  --help, --version        show this text or the version, and exit\n"
+        "Bench settings (with --bench):\n"
+        "  --bench-lpt1 WORD        BIOS word of LPT1 (default 0x378; 0 = no port)\n"
+        "  --bench-lpt2 WORD        BIOS word of LPT2 (default 0x278; 0 = no port)\n"
+        "  --bench-adc ok|absent|dead   ADC fault: none, not fitted (line floats high),\n"
+        "                           output stuck low (never ready)\n"
+        "  --bench-adc-volts V      fixed ADC input instead of the DAC loopback\n"
+        "  --bench-status LEVELS    levels of the status pins as bits 7..4 = pins 11 (BUSY),\n"
+        "                           10 (ACK), 12 (PAPER END), 13 (SELECT), e.g. 0xA0\n"
+        "  --bench-conversion-reads N   status reads the ADC stays busy per conversion\n";
+    return text.c_str();
 }
 
 const char* EngineVersion() {
@@ -264,14 +219,8 @@ bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
         break;
     }
     case PortBackendKind::kPpdev:
-        SetPortFactory(OpenPpdevPort);
-        SetPhysicalMemorySource(
-            BiosWordsWithKernelFallback(DevMemSource(), RealPpdevSystem().procRoot));
-        break;
     case PortBackendKind::kDirect:
-        SetPortFactory(OpenDirectPort);
-        SetPhysicalMemorySource(
-            BiosWordsWithKernelFallback(DevMemSource(), RealPpdevSystem().procRoot));
+        InstallMachinePorts(options.backend);
         break;
     }
 

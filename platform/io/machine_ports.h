@@ -1,0 +1,18 @@
+// The machine's own ports: how this operating system reaches a real parallel port and where
+// it keeps the list of ports. One implementation per system, chosen by the build:
+// linux_ports.cpp (ppdev or direct I/O, the BIOS data area through /dev/mem) and
+// win/win_ports.cpp (the port-I/O driver's DLL, the ports from the Plug and Play registry).
+#pragma once
+
+#include "platform/core/engine_options.h"
+#include "platform/memory.h"
+
+// Sets the port factory and the physical-memory source for a real-port backend
+// (kPpdev or kDirect).
+void InstallMachinePorts(PortBackendKind kind);
+
+// Where physical-memory reads go before any option has chosen a source.
+PhysicalMemorySource MachineMemorySource();
+
+// The usage lines of the real-port option (--direct-io), as this system understands it.
+const char* MachinePortsHelp();

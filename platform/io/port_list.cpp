@@ -1,0 +1,88 @@
+#include "platform/io/port_list.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t kFirstWord = 0x408;  // LPT1's word; LPT2 and LPT3 follow
+constexpr std::uint16_t kConventional[2] = {0x378, 0x278};
+
+}  // namespace
+
+int LptNumberOf(const std::string& portName) {
+    if (portName.size() < 4 || portName.size() > 6) return 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (std::toupper(static_cast<unsigned char>(portName[i])) != "LPT"[i]) return 0;
+    }
+    if (portName[3] == '0') return 0;
+    int number = 0;
+    for (std::size_t i = 3; i < portName.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(portName[i]))) return 0;
+        number = number * 10 + (portName[i] - '0');
+    }
+    return number;
+}
+
+std::optional<std::uint16_t> LptBaseOf(const std::vector<IoRange>& ranges) {
+    std::optional<std::uint16_t> base;
+    for (const IoRange& r : ranges) {
+        const bool holdsRegisters = r.last >= r.first && r.last - r.first >= 2;
+        if (!holdsRegisters || r.first == 0 || r.first + 2 > 0xFFFF) continue;
+        if (!base || r.first < *base) base = static_cast<std::uint16_t>(r.first);
+    }
+    return base;
+}
+
+LptWords LptWordsFromList(const std::vector<ListedPort>& ports, bool listRead,
+                          const std::string& why) {
+    LptWords words;
+    bool any = false;
+    for (const ListedPort& port : ports) {
+        const int n = LptNumberOf(port.portName);
+        if (n < 1 || n > 3 || words.word[n - 1] != 0) continue;
+        if (const std::optional<std::uint16_t> base = LptBaseOf(port.ranges)) {
+            words.word[n - 1] = *base;
+            any = true;
+        }
+    }
+    if (!any) {
+        words.word[0] = kConventional[0];
+        words.word[1] = kConventional[1];
+        words.note = std::string(listRead ? "the Plug and Play registry lists no parallel port "
+                                            "with an I/O range"
+                                          : "cannot read the Plug and Play port list: " + why) +
+                     "; LPT1 and LPT2 are assumed at the conventional 378h and 278h, which "
+                     "may not be where this machine's ports are";
+    }
+    return words;
+}
+
+PhysicalMemorySource BiosWordsFromPortList(PortLister lister) {
+    auto cached = std::make_shared<std::optional<LptWords>>();
+    return [lister = std::move(lister), cached](std::uint32_t address, void* dest,
+                                                std::size_t count, std::string* why) {
+        if (address < kFirstWord || address + count > kFirstWord + 6) {
+            *why = "this system gives programs no access to physical memory";
+            return false;
+        }
+        if (!cached->has_value()) {
+            std::vector<ListedPort> ports;
+            std::string listWhy;
+            const bool read = lister(&ports, &listWhy);
+            *cached = LptWordsFromList(ports, read, listWhy);
+            if (!(*cached)->note.empty()) {
+                std::fprintf(stderr, "pinwork: %s\n", (*cached)->note.c_str());
+            }
+        }
+        std::uint8_t bytes[6];
+        for (int i = 0; i < 3; ++i) {
+            bytes[2 * i] = static_cast<std::uint8_t>((*cached)->word[i] & 0xFF);
+            bytes[2 * i + 1] = static_cast<std::uint8_t>((*cached)->word[i] >> 8);
+        }
+        std::memcpy(dest, bytes + (address - kFirstWord), count);
+        return true;
+    };
+}
