@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# pinwork-cli.exe under Wine on a real-port backend: the fake port-I/O DLL beside it.
+#   port_dll_wine.sh CASE LINUX_CLI WINDOWS_BUILD_DIR PREFIX_DIR WORK_DIR REPLAY_TOOL
+# CASE:
+#   tick      a converter tick through the DLL gives the bench's rows, and the DLL's record
+#             of accesses, replayed through the line trace, is the Linux bench's trace
+#   no-dll    no DLL beside the program: refused, naming the DLL and where it comes from
+#   closed    the DLL's driver is not open: refused with what to do
+#   no-out32  a DLL of that name without Out32: refused, naming the missing function
+#   ports     the port list without the BIOS data area: the conventional addresses, noted
+set -uo pipefail
+. "$(dirname "$0")/wine_env.sh"
+case_name=$1 linux_cli=$2 build=$3 prefix=$4 work=$5 replay=$6
+need_windows_cli "$build/bin/pinwork-cli.exe"
+wine_env "$prefix"
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+fail() {
+    echo "FAILED: $*"
+    for f in *.out *.err; do [ -s "$f" ] && { echo "--- $f"; head -c 2000 "$f"; echo; }; done
+    exit 1
+}
+install_exe() {  # the program alone in a folder, with the DLL variant given, if any
+    cp "$build/bin/pinwork-cli.exe" .
+    [ -z "${1:-}" ] || cp "$build/fake-port-dll/$1/inpoutx64.dll" .
+}
+expect_refusal() {  # exit status 1, nothing on stdout, stderr with each text given
+    [ "$rc" = 1 ] || fail "exit status $rc, not 1"
+    [ ! -s win.out ] || fail "output on a refusal"
+    for text in "$@"; do grep -qF -- "$text" win.err || fail "stderr lacks '$text'"; done
+    echo "refused as expected: $(cat win.err)"
+}
+
+args=(monitor --interval 100 --count 3 --dac 1.0 --data 0x05 --control strobe --format csv)
+case $case_name in
+tick)
+    install_exe complete
+    PINWORK_FAKE_PORT_LOG="$work/dll-record.txt" "$WINE" ./pinwork-cli.exe --trace windows.vcd \
+        "${args[@]}" >win.out 2>win.err
+    rc=$?
+    "$linux_cli" --bench --trace linux.vcd "${args[@]}" >linux.out 2>linux.err \
+        || fail "the Linux bench run failed"
+    [ "$rc" = 0 ] || fail "exit status $rc under Wine"
+    cmp -s <(mask_time linux.out) <(mask_time win.out) || fail "rows differ: $(diff linux.out win.out)"
+    cmp -s linux.vcd windows.vcd || fail "the program's line trace differs from the bench's"
+    "$replay" dll-record.txt dll.vcd 0x378 || fail "the DLL's record does not replay"
+    cmp -s linux.vcd dll.vcd || fail "the accesses the DLL saw differ from the bench's"
+    echo "$(wc -l <dll-record.txt) port accesses through the DLL, the same as on the bench"
+    ;;
+no-dll)
+    install_exe
+    "$WINE" ./pinwork-cli.exe status >win.out 2>win.err
+    rc=$?
+    expect_refusal "LPT at 378h" "inpoutx64.dll" "port-I/O driver" "beside pinwork-cli.exe"
+    ;;
+closed)
+    install_exe complete
+    PINWORK_FAKE_DRIVER_CLOSED=1 PINWORK_FAKE_PORT_LOG="$work/dll-record.txt" \
+        "$WINE" ./pinwork-cli.exe status >win.out 2>win.err
+    rc=$?
+    expect_refusal "inpoutx64.dll" "is not open" "administrator"
+    [ ! -s dll-record.txt ] || fail "a register was touched with the driver closed"
+    ;;
+no-out32)
+    install_exe without-out32
+    "$WINE" ./pinwork-cli.exe data 0x55 >win.out 2>win.err
+    rc=$?
+    expect_refusal "inpoutx64.dll" "no function Out32"
+    ;;
+ports)
+    install_exe
+    "$WINE" ./pinwork-cli.exe --format csv ports >win.out 2>win.err
+    rc=$?
+    [ "$rc" = 0 ] || fail "exit status $rc"
+    printf 'port,address\nLPT1,888\nLPT2,632\nLPT3,53248\n' | cmp -s - win.out \
+        || fail "not the conventional ports"
+    [ "$(grep -c 'conventional 378h and 278h' win.err)" = 1 ] || fail "no note, or more than one"
+    echo "listed as expected, with the note: $(cat win.err)"
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
