@@ -10,7 +10,7 @@ if [ "$1" = --mask-time ]; then
     mask=1
     shift
 fi
-linux_cli=$1 windows_cli=$2 prefix=$3 work=$4
+linux_cli=$(realpath "$1") windows_cli=$(realpath -m "$2") prefix=$3 work=$4
 shift 4
 need_windows_cli "$windows_cli"
 wine_env "$prefix"

@@ -10,7 +10,8 @@
 #   ports     the port list without the BIOS data area: the conventional addresses, noted
 set -uo pipefail
 . "$(dirname "$0")/wine_env.sh"
-case_name=$1 linux_cli=$2 build=$3 prefix=$4 work=$5 replay=$6
+case_name=$1 linux_cli=$(realpath "$2") build=$(realpath -m "$3") prefix=$4 work=$5
+replay=$(realpath "$6")
 need_windows_cli "$build/bin/pinwork-cli.exe"
 wine_env "$prefix"
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1

@@ -12,7 +12,7 @@ wine_env() {
         WINE=/usr/lib/wine/wine64   # Debian's wine64 package without the wine wrapper
     fi
     [ -n "$WINE" ] || skip "Wine is not installed (Debian 12: apt-get install wine64)"
-    export WINEPREFIX=$1
+    export WINEPREFIX=$(realpath -m "$1")  # Wine takes only an absolute path
     export WINEDEBUG=-all
     # The prefix belongs to the build tree; a fresh one is made by the wine_prefix test.
     if [ -f "$WINEPREFIX/pinwork-wine-unusable" ]; then
