@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# pinwork-cli.exe under Wine on a real-port backend: the fake port-I/O DLL beside it.
-#   port_dll_wine.sh CASE LINUX_CLI WINDOWS_BUILD_DIR PREFIX_DIR WORK_DIR REPLAY_TOOL
+# pinwork-cli.exe under Wine: on a real-port backend (the fake port-I/O DLL beside it), and
+# stopped with Ctrl-C.
+#   wine_cases.sh CASE LINUX_CLI WINDOWS_BUILD_DIR PREFIX_DIR WORK_DIR REPLAY_TOOL
 # CASE:
 #   tick      a converter tick through the DLL gives the bench's rows, and the DLL's record
 #             of accesses, replayed through the line trace, is the Linux bench's trace
@@ -8,6 +9,10 @@
 #   closed    the DLL's driver is not open: refused with what to do
 #   no-out32  a DLL of that name without Out32: refused, naming the missing function
 #   ports     the port list without the BIOS data area: the conventional addresses, noted
+#   ctrl-c    monitor stopped by Ctrl-C (SIGINT, which Wine hands to the console handler):
+#             exit status 0, every row written complete, and the line trace ended as at a
+#             normal end (its last line the closing timestamp), which a process ended by
+#             the console's default handler never writes
 set -uo pipefail
 . "$(dirname "$0")/wine_env.sh"
 case_name=$1 linux_cli=$(realpath "$2") build=$(realpath -m "$3") prefix=$4 work=$5
@@ -77,6 +82,27 @@ ports)
         || fail "not the conventional ports"
     [ "$(grep -c 'conventional 378h and 278h' win.err)" = 1 ] || fail "no note, or more than one"
     echo "listed as expected, with the note: $(cat win.err)"
+    ;;
+ctrl-c)
+    install_exe
+    "$WINE" ./pinwork-cli.exe --bench --trace run.vcd monitor --interval 50 --count 100000 \
+        --format csv >win.out 2>win.err &
+    pid=$!
+    for _ in $(seq 600); do  # until three rows are out (at most a minute)
+        [ "$(wc -l <win.out)" -ge 4 ] && break
+        sleep 0.1
+    done
+    kill -INT $pid
+    wait $pid
+    rc=$?
+    [ "$rc" = 0 ] || fail "exit status $rc after Ctrl-C"
+    rows=$(($(wc -l <win.out) - 1))
+    [ "$rows" -ge 3 ] && [ "$rows" -lt 100000 ] || fail "$rows rows"
+    [ "$(tail -c 1 win.out | od -An -c | tr -d ' ')" = '\n' ] || fail "the last row is cut"
+    grep -vqE '^[0-9]+\.[0-9]{3},[-0-9.]+,[01],[01],[01],[01],[0-9]+$' <(tail -n +2 win.out) \
+        && fail "a row is not whole"
+    tail -n 1 run.vcd | grep -qE '^#[0-9]+$' || fail "the trace was not ended: $(tail -n 2 run.vcd)"
+    echo "stopped after $rows rows, exit status 0, trace ended at $(tail -n 1 run.vcd)"
     ;;
 *)
     echo "unknown case $case_name"
