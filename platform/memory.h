@@ -16,4 +16,5 @@ using PhysicalMemorySource =
     std::function<bool(std::uint32_t address, void* dest, std::size_t count, std::string* why)>;
 void SetPhysicalMemorySource(PhysicalMemorySource source);
 // The machine's memory through a memory device file (normally "/dev/mem"), opened read-only.
+// Linux only: Windows gives programs no such file (see platform/io/port_list.h).
 PhysicalMemorySource DevMemSource(std::string devicePath = "/dev/mem");

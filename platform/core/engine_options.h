@@ -42,7 +42,7 @@ const char* EngineVersion();
 
 // The physical-memory source of the real backends: `primary` (normally /dev/mem), and where
 // it cannot be read, the BIOS words of LPT1..LPT3 rebuilt from the kernel's parallel-port
-// list under `procRoot` (/proc/sys/dev/parport), said once on stderr.
+// list under `procRoot` (/proc/sys/dev/parport), said once on stderr. Linux only.
 PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
                                                  std::string procRoot);
 

@@ -48,21 +48,21 @@ PortOpenResult OpenPortDllWith(const PortDllLoader& load, std::uint16_t base) {
     const std::string where =
         std::string(kPortDllName) +
         " comes with the package of a port-I/O driver for Windows (one that exports Inp32, "
-        "Out32 and IsInpOutDriverOpen); install that package, then put " + kPortDllName +
-        " beside pinwork-cli.exe or in the Windows system folder";
+        "Out32 and IsInpOutDriverOpen): install that package, then put " + kPortDllName +
+        " beside pinwork-cli.exe and pinwork.exe or in the Windows system folder.";
     PortDllFunctions functions;
     std::string why;
     if (!load(&functions, &why)) {
-        return Failure(PORT_ERR_NO_DRIVER, label + ": cannot use " + kPortDllName + " (" +
-                                               why + "). " + where + ".");
+        return Failure(PORT_ERR_NO_DRIVER,
+                       label + ": cannot use " + kPortDllName + ": " + why + ". " + where);
     }
     if (!functions.isDriverOpen()) {
         return Failure(PORT_ERR_PRIVILEGE,
                        label + ": the port driver behind " + kPortDllName +
                            " is not open (IsInpOutDriverOpen says no). The DLL installs its "
                            "kernel driver the first time a program that uses it runs as "
-                           "administrator: run pinwork-cli once from an administrator "
-                           "prompt, or install the driver with its package's installer.");
+                           "administrator: run pinwork once as administrator, or install the "
+                           "driver with its package's installer.");
     }
     PortOpenResult result;
     result.port = std::make_unique<PortDllBackend>(std::move(functions), base);

@@ -14,13 +14,15 @@ namespace {
 std::atomic<bool> gStopRequested{false};
 HANDLE gStopEvent = nullptr;  // set by the console handler, waited on with the timer
 
-// Runs on a thread of its own that the console starts. Answering TRUE keeps the process
-// alive; for a closing console Windows ends the process soon after in any case, which the
-// flushed rows survive.
+// Runs on a thread of its own that the console starts. For Ctrl-C and Ctrl-Break, answering
+// TRUE keeps the process alive. A closing console ends the process as soon as its handler
+// returns (or after a few seconds), so that handler does not return: the program finishes
+// the tick under way and exits on its own, which ends this thread too.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
         gStopRequested = true;
         SetEvent(gStopEvent);
+        if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
         return TRUE;
     }
     return FALSE;

@@ -44,7 +44,7 @@ PortDllLoader RealPortDllLoader() {
         HMODULE module = LoadLibraryExA(
             kPortDllName, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (module == nullptr) {
-            *why = "it is not in the program's folder nor in the system folder (" +
+            *why = "it is neither in the program's folder nor in the system folder (" +
                    SystemMessage(GetLastError()) + ")";
             return false;
         }
