@@ -6,6 +6,8 @@
 #   tick      a converter tick through the DLL gives the bench's rows, and the DLL's record
 #             of accesses, replayed through the line trace, is the Linux bench's trace
 #   no-dll    no DLL beside the program: refused, naming the DLL and where it comes from
+#   cwd-dll   the DLL only in the current directory, not beside the program: not loaded
+#             from there (anyone may put a DLL of that name in a directory), so refused
 #   closed    the DLL's driver is not open: refused with what to do
 #   no-out32  a DLL of that name without Out32: refused, naming the missing function
 #   ports     the port list without the BIOS data area: the conventional addresses, noted
@@ -58,6 +60,15 @@ no-dll)
     "$WINE" ./pinwork-cli.exe status >win.out 2>win.err
     rc=$?
     expect_refusal "LPT at 378h" "inpoutx64.dll" "port-I/O driver" "beside pinwork-cli.exe"
+    ;;
+cwd-dll)
+    mkdir program && cp "$build/bin/pinwork-cli.exe" program/
+    cp "$build/fake-port-dll/complete/inpoutx64.dll" .
+    PINWORK_FAKE_PORT_LOG="$work/dll-record.txt" "$WINE" program/pinwork-cli.exe status \
+        >win.out 2>win.err
+    rc=$?
+    expect_refusal "inpoutx64.dll" "neither in the program's folder nor in the system folder"
+    [ ! -e dll-record.txt ] || fail "the DLL in the current directory was loaded"
     ;;
 closed)
     install_exe complete
