@@ -11,6 +11,7 @@
 #   closed    the DLL's driver is not open: refused with what to do
 #   no-out32  a DLL of that name without Out32: refused, naming the missing function
 #   ports     the port list without the BIOS data area: the conventional addresses, noted
+#   help      --help is the Linux build's, but for what --direct-io means on Windows
 #   ctrl-c    monitor stopped by Ctrl-C (SIGINT, which Wine hands to the console handler):
 #             exit status 0, every row written complete, and the line trace ended as at a
 #             normal end (its last line the closing timestamp), which a process ended by
@@ -93,6 +94,20 @@ ports)
         || fail "not the conventional ports"
     [ "$(grep -c 'conventional 378h and 278h' win.err)" = 1 ] || fail "no note, or more than one"
     echo "listed as expected, with the note: $(cat win.err)"
+    ;;
+help)
+    install_exe
+    "$WINE" ./pinwork-cli.exe --help >win.out 2>win.err
+    rc=$?
+    "$linux_cli" --help >linux.out 2>linux.err
+    [ "$rc" = 0 ] || fail "exit status $rc"
+    # The option's two lines (its name, then one continuation line) are left out of both.
+    without_direct_io() { awk '/^  --direct-io /{skip=2} skip>0{skip--; next} {print}' "$1"; }
+    cmp -s <(without_direct_io linux.out) <(without_direct_io win.out) \
+        || fail "help differs: $(diff linux.out win.out)"
+    grep -q '^  --direct-io  .*default on Windows' win.out || fail "--direct-io not explained"
+    cmp -s linux.out win.out && fail "the Linux text of --direct-io on Windows"
+    echo "the same help, but for: $(grep -A1 '^  --direct-io' win.out | tr -s ' ')"
     ;;
 ctrl-c)
     install_exe
