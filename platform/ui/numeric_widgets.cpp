@@ -191,6 +191,11 @@ QString PwRealNumeric::formatNumber(double number) const {
     return QString::number(number, 'f', decimals_);
 }
 
+// The decimal text shown, read back: the double nearest to it, as typing that text gives.
+double PwRealNumeric::shownNumber(double number) const {
+    return formatNumber(number).toDouble();
+}
+
 bool PwRealNumeric::parseNumber(const QString& body, double* number) const {
     bool ok = false;
     const double v = body.toDouble(&ok);

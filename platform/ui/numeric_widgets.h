@@ -90,6 +90,7 @@ protected:
     bool parseNumber(const QString& body, double* number) const override;
     bool isPartialNumber(const QString& body) const override;
     double stepSize() const override { return step_; }
+    double shownNumber(double number) const override;
 
 private:
     double step_ = 0.1;
