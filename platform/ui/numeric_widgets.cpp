@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QKeyEvent>
 #include <QRegularExpression>
 
 #include "platform/ui.h"
@@ -127,9 +128,38 @@ QString PwNumeric::formatNumber(double number) const {
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+namespace {
+
+// A binary field (one digit per line) also takes a byte the way people write it: "0xA5",
+// "A5h", "0b10100101" and decimal "165". Digits 0 and 1 alone are read as binary, as shown.
+qlonglong ParseBinaryField(const QString& text, bool* ok) {
+    static const QRegularExpression binary(QStringLiteral("^[01]+$"));
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]+$"));
+    *ok = false;
+    const QString t = text.trimmed();
+    if (t.size() > 2 && t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        return t.mid(2).toLongLong(ok, 16);
+    }
+    if (t.size() > 2 && t.startsWith(QLatin1String("0b"), Qt::CaseInsensitive)) {
+        return t.mid(2).toLongLong(ok, 2);
+    }
+    if (t.size() > 1 && t.endsWith(QLatin1Char('h'), Qt::CaseInsensitive)) {
+        return t.chopped(1).toLongLong(ok, 16);
+    }
+    if (binary.match(t).hasMatch()) {
+        return t.toLongLong(ok, 2);
+    }
+    if (decimal.match(t).hasMatch()) {
+        return t.toLongLong(ok, 10);
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool PwNumeric::parseNumber(const QString& body, double* number) const {
     bool ok = false;
-    const qlonglong n = body.toLongLong(&ok, base_);
+    const qlonglong n = base_ == 2 ? ParseBinaryField(body, &ok) : body.toLongLong(&ok, base_);
     if (!ok || n < typeMin() || n > typeMax()) {
         return false;
     }
@@ -138,7 +168,25 @@ bool PwNumeric::parseNumber(const QString& body, double* number) const {
 }
 
 bool PwNumeric::isPartialNumber(const QString& body) const {
+    if (base_ == 2) {
+        // On the way to "0xA5", "0b101" or "A5h".
+        static const QRegularExpression partial(
+            QStringLiteral("^(0[xXbB]?[0-9A-Fa-f]*|[0-9A-Fa-f]*)$"));
+        return partial.match(body).hasMatch();
+    }
     return body.isEmpty() || (body == QLatin1String("-") && minimum() < 0);
+}
+
+// In a binary field Ctrl+0 to Ctrl+7 flip that bit (D0 to D7), an entry like a typed one.
+void PwNumeric::keyPressEvent(QKeyEvent* event) {
+    const int bit = event->key() - Qt::Key_0;
+    if (base_ == 2 && (event->modifiers() & Qt::ControlModifier) && bit >= 0 && bit <= 7 &&
+        !isReadOnly()) {
+        enterNumber(static_cast<double>(static_cast<qlonglong>(number()) ^ (qlonglong{1} << bit)));
+        event->accept();
+        return;
+    }
+    NumericBase::keyPressEvent(event);
 }
 
 // --- PwRealNumeric ---

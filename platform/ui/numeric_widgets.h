@@ -1,7 +1,8 @@
 // The numeric controls. PwNumeric holds an integer, exchanged as int or as unsigned 8-bit
 // (property valueType "int" or "uint8"), shown in base 2, 8, 10 or 16 (upper-case digits) and
-// padded with leading zeros to `digits`. PwRealNumeric holds a double, exchanged exactly and
-// shown rounded to `decimals`. Both become indicators with the readOnly property.
+// padded with leading zeros to `digits`. A base-2 field also takes "0xA5", "A5h", "0b..." and
+// decimal entries, and Ctrl+0 to Ctrl+7 flip its bits. PwRealNumeric holds a double, exchanged
+// exactly and shown rounded to `decimals`. Both become indicators with the readOnly property.
 #pragma once
 
 #include "platform/ui/numeric_base.h"
@@ -44,6 +45,7 @@ protected:
     bool parseNumber(const QString& body, double* number) const override;
     bool isPartialNumber(const QString& body) const override;
     double stepSize() const override { return 1; }
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // The values the value type can hold.

@@ -130,4 +130,61 @@ TEST_F(NumericEntry, TheProgramsValueIsHeldWhole) {
     EXPECT_EQ(Held(), 1.0);
 }
 
+class ByteEntry : public FixturePanelTest {
+protected:
+    void SetUp() override {
+        FixturePanelTest::SetUp();
+        ShowActive();
+        byte_ = static_cast<PwNumeric*>(ui_testing::ControlWidget(panel_, FIX_BYTE));
+        byte_->setFocus();
+    }
+    int Held() const {
+        std::uint8_t v = 0;
+        GetCtrlVal(panel_, FIX_BYTE, &v);
+        return v;
+    }
+    PwNumeric* byte_ = nullptr;
+};
+
+struct ByteCase {
+    const char* typed;
+    int held;   // -1: refused, the value before (0x3C) stays
+};
+
+TEST_F(ByteEntry, TakesABinaryHexOrDecimalByteAndShowsItInBinary) {
+    const ByteCase kCases[] = {
+        {"10100101", 0xA5}, {"0xA5", 0xA5}, {"0Xa5", 0xA5}, {"A5h", 0xA5}, {"a5H", 0xA5},
+        {"165", 0xA5},      {"0b101", 5},   {"1", 1},       {"2", 2},      {"12h", 0x12},
+        {"0", 0},           {"255", 255},   {"256", -1},    {"0x1FF", -1}, {"111111111", -1},
+        {"0x", -1},         {"h", -1},      {"A5", -1},     {"", -1},
+    };
+    for (const ByteCase& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        SetCtrlVal(panel_, FIX_BYTE, std::uint8_t{0x3C});
+        byte_->selectAll();
+        QTest::keyClicks(byte_, c.typed);
+        QTest::keyClick(byte_, Qt::Key_Return);
+        const int expected = c.held < 0 ? 0x3C : c.held;
+        EXPECT_EQ(Held(), expected);
+        EXPECT_EQ(byte_->text(), QString::number(expected, 2).rightJustified(8, QLatin1Char('0')));
+    }
+}
+
+TEST_F(ByteEntry, ControlAndADigitFlipThatBit) {
+    SetCtrlVal(panel_, FIX_BYTE, std::uint8_t{0});
+    int expected = 0;
+    for (int bit : {0, 7, 3, 0, 5}) {
+        QTest::keyClick(byte_, static_cast<Qt::Key>(Qt::Key_0 + bit), Qt::ControlModifier);
+        expected ^= 1 << bit;
+        EXPECT_EQ(Held(), expected) << "bit " << bit;
+    }
+    // A bit beyond the maximum is refused, as a typed value beyond it would be.
+    SetCtrlAttribute(panel_, FIX_BYTE, ATTR_MAX_VALUE, 15);
+    SetCtrlVal(panel_, FIX_BYTE, std::uint8_t{1});
+    QTest::keyClick(byte_, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(Held(), 1);
+    QTest::keyClick(byte_, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(Held(), 9);
+}
+
 }  // namespace
