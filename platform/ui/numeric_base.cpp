@@ -45,7 +45,13 @@ void NumericBase::setMaximumNumber(double max) {
 
 void NumericBase::refreshText() {
     lineEdit()->setText(shown(number_));
+    layoutText();
     update();
+}
+
+void NumericBase::resizeEvent(QResizeEvent* event) {
+    QAbstractSpinBox::resizeEvent(event);
+    layoutText();
 }
 
 bool NumericBase::enterNumber(double entered) {

@@ -52,6 +52,10 @@ protected:
     // the value held is the value displayed.
     virtual double shownNumber(double number) const { return number; }
 
+    // Called whenever the text or the size changes, to place the text in the field.
+    virtual void layoutText() {}
+    void resizeEvent(QResizeEvent* event) override;
+
     double number() const { return number_; }
     // The program's value: held and shown, no event.
     void setNumber(double number);

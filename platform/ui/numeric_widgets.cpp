@@ -1,9 +1,11 @@
 #include "platform/ui/numeric_widgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include "platform/ui.h"
@@ -175,6 +177,31 @@ bool PwNumeric::isPartialNumber(const QString& body) const {
         return partial.match(body).hasMatch();
     }
     return body.isEmpty() || (body == QLatin1String("-") && minimum() < 0);
+}
+
+void PwNumeric::layoutText() {
+    if (base_ != 2 || !IsUInt8(typeName_)) {
+        return;
+    }
+    constexpr int kSlots = 8;
+    // The frameless text field inside the spin box keeps a fixed 2-pixel margin of its own.
+    constexpr double kEditMargin = 2;
+    QLineEdit* edit = lineEdit();
+    const double pitch = width() / static_cast<double>(kSlots);
+    QFont f = font();
+    const double digit = QFontMetricsF(f).horizontalAdvance(QLatin1Char('0'));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, pitch - digit);
+    edit->setFont(f);
+    const int first = std::max<int>(0, kSlots - static_cast<int>(edit->text().size()));
+    const double left = pitch * (first + 0.5) - digit / 2 - edit->geometry().x() - kEditMargin;
+    const int leftMargin = std::max(0, static_cast<int>(std::lround(left)));
+    // The spacing after the last digit runs past the field's edge: a negative right margin
+    // keeps the field from scrolling the text to make room for it.
+    const double needed = (kSlots - first) * pitch + 2;
+    const double room = edit->width() - leftMargin - 2 * kEditMargin;
+    const int rightMargin = std::min(0, static_cast<int>(std::floor(room - needed)));
+    edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edit->setTextMargins(leftMargin, 0, rightMargin, 0);
 }
 
 // In a binary field Ctrl+0 to Ctrl+7 flip that bit (D0 to D7), an entry like a typed one.

@@ -1,7 +1,9 @@
 // The numeric controls. PwNumeric holds an integer, exchanged as int or as unsigned 8-bit
 // (property valueType "int" or "uint8"), shown in base 2, 8, 10 or 16 (upper-case digits) and
 // padded with leading zeros to `digits`. A base-2 field also takes "0xA5", "A5h", "0b..." and
-// decimal entries, and Ctrl+0 to Ctrl+7 flip its bits. PwRealNumeric holds a double, exchanged
+// decimal entries, and Ctrl+0 to Ctrl+7 flip its bits; an unsigned 8-bit one draws its digits
+// in eight equal slots across the field, D7 to D0, to line up with columns laid out under it
+// (fewer digits fill the slots on the right). PwRealNumeric holds a double, exchanged
 // exactly and shown rounded to `decimals`. Both become indicators with the readOnly property.
 #pragma once
 
@@ -46,6 +48,7 @@ protected:
     bool isPartialNumber(const QString& body) const override;
     double stepSize() const override { return 1; }
     void keyPressEvent(QKeyEvent* event) override;
+    void layoutText() override;
 
 private:
     // The values the value type can hold.
