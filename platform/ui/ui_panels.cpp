@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeySequence>
+#include <QShortcut>
 
 #include "platform/ui/accessible_controls.h"
 #include "platform/ui/panel_loader.h"
@@ -216,6 +218,12 @@ int LoadPanel(int parent, const char* fileName, int resource) {
             });
         }
     }
+    // Ctrl+W asks to close the panel from the keyboard, exactly as its close button does.
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), panel->root.get());
+    close->setContext(Qt::WindowShortcut);
+    QObject::connect(close, &QShortcut::activated, [handle] {
+        ui::DeliverPanelEvent(handle, EVENT_CLOSE);
+    });
     panel->watcher = std::move(watcher);
     auto& panels = ui::R().panels;
     if (panels.size() <= static_cast<std::size_t>(handle)) {
