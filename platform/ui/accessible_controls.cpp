@@ -1,6 +1,8 @@
 #include "platform/ui/accessible_controls.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
 
 #include "platform/ui/led_widget.h"
 #include "platform/ui/numeric_base.h"
@@ -131,7 +133,49 @@ public:
     QVariant minimumStepSize() const override { return numeric()->accessibleStep(); }
 };
 
+// A chooser is named for what it chooses ("Port", "ADC fault"), with the item shown as its
+// value. (Qt's own combo box takes the item shown as its name on Linux, so a screen reader
+// would announce "LPT1" with nothing to say what LPT1 is the choice of.)
+class ChooserAccessible : public QAccessibleWidget {
+public:
+    explicit ChooserAccessible(QComboBox* c) : QAccessibleWidget(c, QAccessible::ComboBox) {}
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* c) const override {
+        return c != nullptr && c->object() == combo()->view() ? 0 : -1;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) {
+            return combo()->currentIndex() < 0 ? combo()->placeholderText()
+                                               : combo()->currentText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = combo()->view()->isVisible();
+        return s;
+    }
+    QStringList actionNames() const override {
+        return combo()->isEnabled() ? QStringList{showMenuAction(), pressAction()} : QStringList{};
+    }
+    // Opens the list; choosing an item in it is the operator's confirmed choice.
+    void doAction(const QString& actionName) override {
+        if (combo()->isEnabled() && (actionName == showMenuAction() || actionName == pressAction())) {
+            combo()->showPopup();
+        }
+    }
+};
+
 QAccessibleInterface* Factory(const QString& key, QObject* object) {
+    if (key == QLatin1String("QComboBox")) {
+        return new ChooserAccessible(static_cast<QComboBox*>(object));
+    }
     if (key == QLatin1String("PwLed")) {
         return new LedAccessible(static_cast<PwLed*>(object));
     }

@@ -16,6 +16,7 @@
 #include "bench/ui/bench_panel.h"
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
+#include "platform/ui/accessible_controls.h"
 #include "platform/ui/ui_engine.h"
 
 namespace {
@@ -162,6 +163,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     // only through its own callbacks.
     app->setQuitOnLastWindowClosed(false);
     ui::SetQuitAfter(quitAfter);
+    ui::InstallAccessibleControls();  // the bench window's chooser too
 
     if (parsed.options.backend == PortBackendKind::kBench) {
         QWidget* benchPanel = bench::CreateBenchPanel(bench::TheBoard());
