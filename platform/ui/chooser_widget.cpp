@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QWheelEvent>
 
@@ -16,6 +17,22 @@ PwChooser::PwChooser(QWidget* parent) : QComboBox(parent), ui::UiControl(this) {
         p.setColor(g, QPalette::PlaceholderText, p.color(g, QPalette::ButtonText));
     }
     setPalette(p);
+    view()->installEventFilter(this);
+}
+
+// Space on the open list chooses the highlighted item, as Return and a click do.
+bool PwChooser::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        const int row = view()->currentIndex().row();
+        if (row >= 0) {
+            hidePopup();
+            setCurrentIndex(row);
+            emit activated(row);
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void PwChooser::setValue(int value) {

@@ -27,6 +27,7 @@ public:
     void finishLoad() override { setValue(value_); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 

@@ -1,13 +1,20 @@
 // The whole program by keyboard alone, with key events sent to the real panels on the bench:
 // choose a port, switch the mode, set the data value and the set-point, toggle every control
 // line and both pin-level switches, and close.
+#include <map>
+#include <set>
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeySequence>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
 #include "app/controls.h"
 #include "app_fixture.h"
 #include "panel/operator.h"
+#include "subprocess.h"
 
 namespace {
 
@@ -139,6 +146,48 @@ TEST_F(KeyboardPath, FromStartUpToCloseWithoutAPointer) {
     QObject::connect(&guard, &QTimer::timeout, [] { QuitUserInterface(1); });
     guard.start(5000);
     EXPECT_EQ(RunUserInterface(), 0);
+}
+
+// The mnemonics of a panel window: from the switches' own text and the labels' buddies.
+std::map<QWidget*, QKeySequence> MnemonicsOf(QWidget* root) {
+    std::map<QWidget*, QKeySequence> out;
+    for (auto* button : root->findChildren<QAbstractButton*>()) {
+        if (!button->shortcut().isEmpty()) out[button] = button->shortcut();
+    }
+    for (auto* label : root->findChildren<QLabel*>()) {
+        const QKeySequence key = QKeySequence::mnemonic(label->text());
+        if (label->buddy() != nullptr && !key.isEmpty()) out[label->buddy()] = key;
+    }
+    return out;
+}
+
+TEST_F(KeyboardPath, EveryOperableControlHasItsOwnMnemonicAndTheHelpListsIt) {
+    LoadBothPanels();
+    const ProcessResult help = RunProcess({PINWORK_EXE, "--help"}, {"QT_QPA_PLATFORM=offscreen"});
+    ASSERT_EQ(help.exitStatus, 0);
+    const struct {
+        int panel;
+        std::vector<int> controls;
+    } kPanels[] = {
+        {App.SelectionPanel, {SELECT_PORT}},
+        {App.OperatorPanel, {OPERATOR_MODE, OPERATOR_DATA, OPERATOR_DAC, OPERATOR_CTRL_STROBE,
+                             OPERATOR_CTRL_AUTOFEED, OPERATOR_CTRL_INIT, OPERATOR_CTRL_SELECT_IN,
+                             OPERATOR_STATUS_PIN_LEVELS, OPERATOR_CTRL_PIN_LEVELS}},
+    };
+    for (const auto& p : kPanels) {
+        const auto mnemonics = MnemonicsOf(ui_testing::PanelWidget(p.panel));
+        std::set<QString> keys;
+        for (int control : p.controls) {
+            QWidget* w = Control(p.panel, control);
+            SCOPED_TRACE(w->accessibleName().toStdString());
+            const auto it = mnemonics.find(w);
+            ASSERT_NE(it, mnemonics.end()) << "no mnemonic";
+            const QString key = it->second.toString();  // "Alt+M"
+            EXPECT_TRUE(keys.insert(key).second) << key.toStdString() << " given twice";
+            EXPECT_NE(help.out.find(key.toStdString()), std::string::npos)
+                << key.toStdString() << " is not in --help";
+        }
+    }
 }
 
 }  // namespace

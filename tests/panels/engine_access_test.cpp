@@ -79,21 +79,26 @@ TEST_F(Access, TheWheelDoesNotChoose) {
     EXPECT_EQ(ChangesOf(FIX_CHOOSER), 0);
 }
 
-TEST_F(Access, InTheOpenListMovingShowsAndReturnChooses) {
+TEST_F(Access, InTheOpenListMovingShowsAndReturnOrSpaceChooses) {
     ShowActive();
     auto* combo = static_cast<QComboBox*>(ui_testing::ControlWidget(panel_, FIX_CHOOSER));
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Space);  // opens the list
-    QAbstractItemView* list = combo->view();
-    ASSERT_TRUE(list->isVisible());
-    QTest::keyClick(list, Qt::Key_Down);
-    QTest::keyClick(list, Qt::Key_Down);
-    EXPECT_EQ(ChangesOf(FIX_CHOOSER), 0);
-    QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_FALSE(list->isVisible());
-    EXPECT_EQ(ValueOf(FIX_CHOOSER), combo->currentIndex());
-    EXPECT_GE(ValueOf(FIX_CHOOSER), 0);
-    EXPECT_EQ(ChangesOf(FIX_CHOOSER), 1);
+    for (Qt::Key confirm : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(confirm == Qt::Key_Return ? "Return" : "Space");
+        SetCtrlVal(panel_, FIX_CHOOSER, -1);
+        g_seen.clear();
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Space);  // opens the list
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(ChangesOf(FIX_CHOOSER), 0);
+        QTest::keyClick(list, confirm);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(ValueOf(FIX_CHOOSER), combo->currentIndex());
+        EXPECT_GE(ValueOf(FIX_CHOOSER), 0);
+        EXPECT_EQ(ChangesOf(FIX_CHOOSER), 1);
+    }
 }
 
 TEST_F(Access, AnLedIsAReadOnlyIndicatorThatRefusesEveryChange) {
