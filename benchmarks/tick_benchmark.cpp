@@ -41,6 +41,22 @@ void BM_ConverterModeTick(benchmark::State& state) {
 }
 BENCHMARK(BM_ConverterModeTick);
 
+// The same tick when every tick changes what the panel shows: a status lamp flips and the ADC
+// reading moves, so the indicator, the reading's text and assistive technology are updated.
+void BM_ConverterModeTickEverythingChanges(benchmark::State& state) {
+    const int panel = OperatorPanelOnTheBench(1);
+    bench::Board& board = bench::TheBoard();
+    bool high = false;
+    for (auto _ : state) {
+        high = !high;
+        board.SetStatusPin(12, high);
+        board.SetAdcInputVolts(high ? 1.0 : 2.0);
+        Read(panel, OPERATOR_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+    }
+    board.SetAdcInputLoopback();
+}
+BENCHMARK(BM_ConverterModeTickEverythingChanges);
+
 void BM_RegisterModeTick(benchmark::State& state) {
     const int panel = OperatorPanelOnTheBench(0);
     for (auto _ : state) {

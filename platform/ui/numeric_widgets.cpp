@@ -14,7 +14,6 @@ namespace {
 constexpr int kMaxDigits = 32;
 constexpr int kMaxDecimals = 12;
 
-bool IsUInt8(const QString& name) { return name == QLatin1String("uint8"); }
 }  // namespace
 
 // --- PwNumeric ---
@@ -37,11 +36,11 @@ void PwNumeric::setDigits(int digits) {
 }
 
 ui::ValueType PwNumeric::valueType() const {
-    return IsUInt8(typeName_) ? ui::ValueType::kUInt8 : ui::ValueType::kInt;
+    return uint8_ ? ui::ValueType::kUInt8 : ui::ValueType::kInt;
 }
 
 ui::CtrlValue PwNumeric::heldValue() const {
-    if (IsUInt8(typeName_)) {
+    if (uint8_) {
         return static_cast<std::uint8_t>(number());
     }
     return static_cast<int>(number());
@@ -62,11 +61,11 @@ bool PwNumeric::operatorEntry(const ui::CtrlValue& value) {
 }
 
 double PwNumeric::typeMin() const {
-    return IsUInt8(typeName_) ? 0 : std::numeric_limits<int>::min();
+    return uint8_ ? 0 : std::numeric_limits<int>::min();
 }
 
 double PwNumeric::typeMax() const {
-    return IsUInt8(typeName_) ? 255 : std::numeric_limits<int>::max();
+    return uint8_ ? 255 : std::numeric_limits<int>::max();
 }
 
 int PwNumeric::setCtrlAttribute(int attribute, int value) {
@@ -102,7 +101,7 @@ int PwNumeric::getCtrlAttribute(int attribute, int* value) const {
 }
 
 QString PwNumeric::configError() const {
-    if (typeName_ != QLatin1String("int") && !IsUInt8(typeName_)) {
+    if (typeName_ != QLatin1String("int") && !uint8_) {
         return QStringLiteral("valueType \"%1\" is neither \"int\" nor \"uint8\"").arg(typeName_);
     }
     if (base_ != 2 && base_ != 8 && base_ != 10 && base_ != 16) {
@@ -180,7 +179,7 @@ bool PwNumeric::isPartialNumber(const QString& body) const {
 }
 
 void PwNumeric::layoutText() {
-    if (base_ != 2 || !IsUInt8(typeName_)) {
+    if (base_ != 2 || !uint8_) {
         return;
     }
     constexpr int kSlots = 8;

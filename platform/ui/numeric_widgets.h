@@ -32,7 +32,10 @@ public:
     int digits() const { return digits_; }
     void setDigits(int digits);
     QString valueTypeName() const { return typeName_; }
-    void setValueTypeName(const QString& name) { typeName_ = name; }
+    void setValueTypeName(const QString& name) {
+        typeName_ = name;
+        uint8_ = name == QLatin1String("uint8");
+    }
 
     ui::ValueType valueType() const override;
     ui::CtrlValue heldValue() const override;
@@ -58,6 +61,7 @@ private:
     int base_ = 10;
     int digits_ = 0;
     QString typeName_ = QStringLiteral("int");
+    bool uint8_ = false;   // typeName_ is "uint8": asked on every value read and write
 };
 
 class PwRealNumeric : public NumericBase {
