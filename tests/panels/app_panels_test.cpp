@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAbstractSpinBox>
 #include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 #include "app/controls.h"
@@ -139,6 +140,14 @@ TEST_F(RealPanels, EveryShownControlHasRoomInsideItsPanel) {
         EXPECT_TRUE(root->rect().contains(r)) << "outside the window";
         EXPECT_GE(w->width(), w->minimumSizeHint().width());
         EXPECT_GE(w->height(), w->minimumSizeHint().height());
+    }
+}
+
+TEST_F(RealPanels, TheChoosersPlaceholderIsDrawnLikeNormalText) {
+    QWidget* chooser = ui_testing::ControlWidget(App.SelectionPanel, SELECT_PORT);
+    const QPalette p = chooser->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        EXPECT_EQ(p.color(g, QPalette::PlaceholderText), p.color(g, QPalette::ButtonText));
     }
 }
 
