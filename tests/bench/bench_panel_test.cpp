@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QRadioButton>
@@ -161,8 +162,9 @@ TEST(BenchWindow, OpensForTheBenchOptionAtTheRightOfTheScreen) {
     EXPECT_GT(opened->frameGeometry().center().x(), free.center().x());
 }
 
-// With PINWORK_SHOT_DIR set, leaves a picture of the window there.
-TEST_F(BenchPanelTest, Renders) {
+// The window as drawn: each pin's lamp lit (bright green) for a high level and dark for a
+// low one. With PINWORK_SHOT_DIR set, leaves the picture there.
+TEST_F(BenchPanelTest, RendersEachLampLitForAHighPin) {
     board.WriteData(0x5A);
     board.WriteControl(0x05);
     board.SetStatusPin(11, true);
@@ -174,6 +176,31 @@ TEST_F(BenchPanelTest, Renders) {
     ASSERT_FALSE(shot.isNull());
     if (const QByteArray dir = qgetenv("PINWORK_SHOT_DIR"); !dir.isEmpty()) {
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/bench_panel.png"));
+    }
+    const QImage image = shot.toImage();
+    const QColor lit(60, 220, 70), dark(45, 70, 50);
+    // Data 0x3A; control 0x05, in which STROBE, AUTOFEED and SELECT IN are inverted at their
+    // pins; pin 11 driven high; pin 15 pulled high with the ADC never selected.
+    const struct {
+        int pin;
+        bool high;
+    } kPins[] = {{2, false}, {3, true},   {4, false},  {5, true},   {6, true},  {7, true},
+                 {8, false}, {9, false},  {1, false},  {14, true},  {16, true}, {17, true},
+                 {10, false}, {11, true}, {12, false}, {13, false}, {15, true}};
+    for (const auto& p : kPins) {
+        SCOPED_TRACE(p.pin);
+        QWidget* lamp = nullptr;
+        for (QWidget* w : panel->findChildren<QWidget*>()) {
+            const QString name = w->accessibleName();
+            if (name.startsWith(QStringLiteral("Pin %1 ").arg(p.pin)) && name.endsWith(" level")) {
+                lamp = w;
+            }
+        }
+        ASSERT_NE(lamp, nullptr);
+        const QPoint centre = lamp->mapTo(panel.get(), lamp->rect().center());
+        const QColor drawn = image.pixelColor(centre * shot.devicePixelRatio());
+        EXPECT_EQ(drawn.rgb(), (p.high ? lit : dark).rgb())
+            << "drawn " << drawn.name().toStdString();
     }
 }
 
