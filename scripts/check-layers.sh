@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks the #include lines of the system code, the engine and the bench against the layers:
+# Checks the #include lines of the system code, the engine, the bench and pinwork-cli against
+# the layers:
 #
 #   app/ port/ spi/ panel/   include nothing of Qt and, of platform/, only its interface
 #                            headers (ui.h, io.h, fmt.h, memory.h, engine.h)
@@ -112,7 +113,7 @@ while IFS= read -r -d '' file; do
             n = index(s, d == "<" ? ">" : "\"")
             if (n > 1) print FNR, d, substr(s, 1, n - 1)
         }' "$file")
-done < <(find app port spi panel platform bench \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) \
+done < <(find app port spi panel platform bench cli \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) \
              -type f -print0 2>/dev/null | sort -z)
 
 if ((faults > 0)); then

@@ -46,6 +46,7 @@ const std::vector<std::pair<const char*, const char*>> kCleanTree = {
      "#include \"platform/io/port_backend.h\"\n#include \"platform/core/backend_plugin.h\"\n"
      "#include \"port/spp_lines.h\"\n#include \"spi/spi_lines.h\"\n#include \"platform/memory.h\"\n"},
     {"bench/ui/bench_panel.cpp", "#include <QLabel>\n#include \"bench/bench.h\"\n"},
+    {"cli/run.cpp", "#include \"app/state.h\"\n#include \"platform/core/engine_options.h\"\n"},
 };
 
 struct Outcome {
@@ -147,6 +148,7 @@ const PlantedCase kPlanted[] = {
      kNoOptions},
     {"QtInPortIo", "platform/io/port_backend.h", "#include <QFile>", kQtWings},
     {"QtInBenchCore", "bench/bench.h", "#include <QTimer>", kQtWings},
+    {"QtInTheTool", "cli/run.cpp", "#include <QCoreApplication>", kQtWings},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PlantedInclude, ::testing::ValuesIn(kPlanted),
