@@ -1,8 +1,5 @@
 // The include check over a small tree of its own: the tree as the layers want it passes, and
 // each include planted against a layer fails with the file, the line and the rule.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -11,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/temp_dir.h"
+#include "layers/run_script.h"
 
 namespace {
 
@@ -49,22 +47,10 @@ const std::vector<std::pair<const char*, const char*>> kCleanTree = {
     {"cli/run.cpp", "#include \"app/state.h\"\n#include \"platform/core/engine_options.h\"\n"},
 };
 
-struct Outcome {
-    int status = -1;
-    std::string output;
-};
+using layers_test::Outcome;
 
 Outcome CheckLayers(const std::filesystem::path& root) {
-    const std::string command =
-        std::string("bash '") + PINWORK_CHECK_LAYERS + "' '" + root.string() + "' 2>&1";
-    Outcome result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) result.output += buffer;
-    const int raw = ::pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
+    return layers_test::RunScript(PINWORK_CHECK_LAYERS, root);
 }
 
 class LayerTree : public ::testing::Test {
