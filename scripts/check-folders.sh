@@ -52,7 +52,9 @@ for dir in "${folders[@]}"; do
 done
 
 while IFS= read -r dir; do
-    [[ -n $dir && ! -d $dir ]] && fault README.md "the Layout table names $dir/, which does not exist"
+    if [[ -n $dir && ! -d $dir ]]; then
+        fault README.md "the Layout table names $dir/, which does not exist"
+    fi
 done <<<"$listed"
 
 if ((faults > 0)); then

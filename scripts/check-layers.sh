@@ -7,7 +7,8 @@
 #   the line leaves          (port/spp_lines.h, spi/spi_lines.h) include nothing at all
 #   platform/ and bench/     include of app/ port/ spi/ panel/ only the line leaves
 #   platform/                includes nothing of bench/
-#   bench/                   includes nothing of the engine's options (platform/core/engine_options.h)
+#   bench/                   includes nothing of the engine's options
+#                            (platform/core/engine_options.h)
 #   Qt                       only in platform/ui/ and bench/ui/, so that pinwork-cli needs none
 #
 # A quoted include is taken relative to the including file first, then to the source root,
@@ -21,7 +22,17 @@ root=$(cd "${1:-$(dirname "$0")/..}" && pwd) || exit 2
 cd "$root" || exit 2
 
 readonly LEAVES=" port/spp_lines.h spi/spi_lines.h "
-readonly INTERFACE=" platform/ui.h platform/io.h platform/fmt.h platform/memory.h platform/engine.h "
+readonly INTERFACE=" platform/ui.h platform/io.h platform/fmt.h platform/memory.h \
+platform/engine.h "
+
+readonly NO_QT="app/ port/ spi/ panel/ include nothing of Qt"
+readonly QT_WINGS="only platform/ui/ and bench/ui/ include Qt"
+readonly ONLY_INTERFACE="app/ port/ spi/ panel/ include of platform/ only ui.h, io.h, fmt.h, \
+memory.h, engine.h"
+readonly ONLY_LEAVES="platform/ and bench/ include of app/ port/ spi/ panel/ only the line \
+leaves port/spp_lines.h, spi/spi_lines.h"
+readonly NO_BENCH="the engine (platform/) includes nothing of bench/"
+readonly NO_OPTIONS="bench/ includes nothing of the engine's options"
 
 faults=0
 checked=0
@@ -65,11 +76,9 @@ check_include() {  # file line delimiter target
     fi
     if [[ -z $in_tree ]] && is_qt "$target"; then
         case $file in
-            app/* | port/* | spi/* | panel/*)
-                fault "$file" "$line" "$shown" "app/ port/ spi/ panel/ include nothing of Qt" ;;
+            app/* | port/* | spi/* | panel/*) fault "$file" "$line" "$shown" "$NO_QT" ;;
             platform/ui/* | bench/ui/*) ;;
-            *)
-                fault "$file" "$line" "$shown" "only platform/ui/ and bench/ui/ include Qt" ;;
+            *) fault "$file" "$line" "$shown" "$QT_WINGS" ;;
         esac
         return
     fi
@@ -78,22 +87,18 @@ check_include() {  # file line delimiter target
     case $file in
         app/* | port/* | spi/* | panel/*)
             if [[ $path == platform/* && $INTERFACE != *" $path "* ]]; then
-                fault "$file" "$line" "$shown" \
-                    "app/ port/ spi/ panel/ include of platform/ only ui.h, io.h, fmt.h, memory.h, engine.h"
+                fault "$file" "$line" "$shown" "$ONLY_INTERFACE"
             fi ;;
         platform/* | bench/*)
             case $path in
                 app/* | port/* | spi/* | panel/*)
                     if [[ $LEAVES != *" $path "* ]]; then
-                        fault "$file" "$line" "$shown" \
-                            "platform/ and bench/ include of app/ port/ spi/ panel/ only the line leaves port/spp_lines.h, spi/spi_lines.h"
+                        fault "$file" "$line" "$shown" "$ONLY_LEAVES"
                     fi ;;
                 bench/*)
-                    [[ $file == platform/* ]] &&
-                        fault "$file" "$line" "$shown" "the engine (platform/) includes nothing of bench/" ;;
+                    [[ $file == platform/* ]] && fault "$file" "$line" "$shown" "$NO_BENCH" ;;
                 platform/core/engine_options.h)
-                    [[ $file == bench/* ]] &&
-                        fault "$file" "$line" "$shown" "bench/ includes nothing of the engine's options" ;;
+                    [[ $file == bench/* ]] && fault "$file" "$line" "$shown" "$NO_OPTIONS" ;;
             esac ;;
     esac
 }
@@ -101,7 +106,7 @@ check_include() {  # file line delimiter target
 while IFS= read -r -d '' file; do
     file=${file#./}
     checked=$((checked + 1))
-    # "LINE DELIMITER TARGET" for each #include line, also "#  include" and "# include".
+    # "LINE DELIMITER TARGET" for each #include line, also "  #  include".
     while read -r line delimiter target; do
         check_include "$file" "$line" "$delimiter" "$target"
     done < <(awk '
@@ -113,8 +118,8 @@ while IFS= read -r -d '' file; do
             n = index(s, d == "<" ? ">" : "\"")
             if (n > 1) print FNR, d, substr(s, 1, n - 1)
         }' "$file")
-done < <(find app port spi panel platform bench cli \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) \
-             -type f -print0 2>/dev/null | sort -z)
+done < <(find app port spi panel platform bench cli -type f \
+             \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z)
 
 if ((faults > 0)); then
     echo "check-layers: $faults include(s) against the layers in $root" >&2

@@ -66,7 +66,8 @@ const OutputCase kOutputs[] = {
     {"ports_missing_csv", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "csv",
      "port,address\nLPT1,956\nLPT2,\nLPT3,53248\n"},
     {"ports_missing_json", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "json",
-     R"([{"port":"LPT1","address":956,"exists":true},{"port":"LPT2","address":null,"exists":false},)"
+     R"([{"port":"LPT1","address":956,"exists":true},)"
+     R"({"port":"LPT2","address":null,"exists":false},)"
      R"({"port":"LPT3","address":53248,"exists":true}])" "\n"},
 
     {"data_text", {"data", "0xA5"}, "text",

@@ -24,7 +24,8 @@ const std::vector<std::pair<const char*, const char*>> kCleanTree = {
     {"port/spp.cpp", "#include \"port/spp.h\"\n#include \"platform/io.h\"\n"},
     {"spi/spi_lines.h", "// bus lines\n"},
     {"spi/spi.h", "#include \"spi/spi_lines.h\"\n"},
-    {"spi/spi.cpp", "#include \"spi/spi.h\"\n#include \"app/state.h\"\n#include \"platform/io.h\"\n"},
+    {"spi/spi.cpp",
+     "#include \"spi/spi.h\"\n#include \"app/state.h\"\n#include \"platform/io.h\"\n"},
     {"panel/operator.cpp",
      "#include \"port/spp.h\"\n#include \"spi/spi.h\"\n#include \"platform/fmt.h\"\n"
      "#include \"platform/memory.h\"\n"},
@@ -42,7 +43,8 @@ const std::vector<std::pair<const char*, const char*>> kCleanTree = {
     {"platform/core/backend_plugin.h", ""},
     {"bench/bench.h",
      "#include \"platform/io/port_backend.h\"\n#include \"platform/core/backend_plugin.h\"\n"
-     "#include \"port/spp_lines.h\"\n#include \"spi/spi_lines.h\"\n#include \"platform/memory.h\"\n"},
+     "#include \"port/spp_lines.h\"\n#include \"spi/spi_lines.h\"\n"
+     "#include \"platform/memory.h\"\n"},
     {"bench/ui/bench_panel.cpp", "#include <QLabel>\n#include \"bench/bench.h\"\n"},
     {"cli/run.cpp", "#include \"app/state.h\"\n#include \"platform/core/engine_options.h\"\n"},
 };
@@ -92,7 +94,8 @@ TEST_P(PlantedInclude, FailsNamingTheFileTheLineAndTheRule) {
     Plant(c.file, c.include);
     const Outcome run = CheckLayers(dir.path());
     EXPECT_EQ(run.status, 1) << run.output;
-    const std::string shown = std::string(c.include).substr(std::string(c.include).find_first_of("<\""));
+    const std::string include = c.include;
+    const std::string shown = include.substr(include.find_first_of("<\""));
     const std::string expected =
         std::string(c.file) + ":3: error: includes " + shown + ": " + c.rule + "\n";
     EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), expected) << run.output;
