@@ -199,6 +199,7 @@ TEST_F(SpiBusTest, AdcTimeOutAfterExactly1001Reads) {
 TEST_F(SpiBusTest, DataBitsZeroToThreeAndForeignLinesNeverMove) {
     for (std::uint8_t low : {0x00, 0x05, 0x0A, 0x0F}) {
         SCOPED_TRACE(int{low});
+        const std::uint8_t before = App.DataShadow;  // the register holds the last write
         log->Clear();
         log->statusReads = 0;
         log->ScriptStatus(AdcFrame(2, 0x5A5), kMisoLow);
@@ -214,7 +215,7 @@ TEST_F(SpiBusTest, DataBitsZeroToThreeAndForeignLinesNeverMove) {
         for (std::size_t i = adcWrites.size(); i < allWrites.size(); ++i) {
             EXPECT_TRUE(allWrites[i] & SPI_ADC_CS);  // the DAC write leaves the ADC deselected
         }
-        ExpectBusTiming(*log, 0x00);  // the fake port's data latch starts at 0
+        ExpectBusTiming(*log, before);
     }
 }
 
