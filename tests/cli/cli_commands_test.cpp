@@ -56,9 +56,9 @@ TEST_P(CliOutput, IsWholeAndExact) {
     EXPECT_EQ(run.out, c.out);
 }
 
-// The bench: LPT1 378h, LPT2 278h; status pins 11 (BUSY) and 12 (PAPER END) high with
-// --bench-status=0xA0, pin 15 high with the ADC idle; the unused status bits 0 to 2 read 1.
-// STROBE, AUTOFEED and SELECT IN are inverted at their pins, BUSY at its pin.
+// The bench: LPT1 378h, LPT2 278h; --bench-status sets pins 11, 10, 12, 13 from bits 7 to 4;
+// pin 15 is high with the ADC idle; the unused status bits 0 to 2 read 1. BUSY is inverted
+// at its pin, and so are STROBE, AUTOFEED and SELECT IN.
 const OutputCase kOutputs[] = {
     {"ports_text", {"ports"}, "text", "LPT1  378h (888)\nLPT2  278h (632)\nLPT3  D000h (53248)\n"},
     {"ports_missing_text", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "text",
@@ -75,30 +75,32 @@ const OutputCase kOutputs[] = {
     {"data_csv", {"data", "0xA5"}, "csv", "address,written\n888,165\n"},
     {"data_json", {"data", "0xA5"}, "json", R"({"address":888,"written":165})" "\n"},
 
-    {"status_text", {"--bench-status=0xA0", "status"}, "text",
-     "Status register at 379h: 0x2F, register bits (BUSY: bit 1 = pin 11 low)\n"
+    // Each status line and each control line has its own pair of values in the two rows of a
+    // format, so that no two columns can be swapped unseen.
+    {"status_text", {"--bench-status=0xB0", "status"}, "text",
+     "Status register at 379h: 0x3F, register bits (BUSY: bit 1 = pin 11 low)\n"
      "  BUSY       pin 11  bit 0\n"
      "  ACK        pin 10  bit 0\n"
      "  PAPER END  pin 12  bit 1\n"
-     "  SELECT     pin 13  bit 0\n"
+     "  SELECT     pin 13  bit 1\n"
      "  ERROR      pin 15  bit 1  (the ADC's serial output)\n"},
-    {"status_csv", {"--bench-status=0xA0", "status"}, "csv",
-     "status,busy,ack,paper_end,select,error\n47,0,0,1,0,1\n"},
-    {"status_json", {"--bench-status=0xA0", "status"}, "json",
-     R"({"address":889,"status":47,"pin_levels":false,"busy":0,"ack":0,"paper_end":1,)"
-     R"("select":0,"error":1})" "\n"},
-    {"status_pins_text", {"--bench-status=0xA0", "status", "--pins"}, "text",
-     "Status register at 379h: 0xAF, as pin levels\n"
-     "  BUSY       pin 11  high\n"
-     "  ACK        pin 10  low\n"
-     "  PAPER END  pin 12  high\n"
-     "  SELECT     pin 13  low\n"
+    {"status_csv", {"--bench-status=0xB0", "status"}, "csv",
+     "status,busy,ack,paper_end,select,error\n63,0,0,1,1,1\n"},
+    {"status_json", {"--bench-status=0xB0", "status"}, "json",
+     R"({"address":889,"status":63,"pin_levels":false,"busy":0,"ack":0,"paper_end":1,)"
+     R"("select":1,"error":1})" "\n"},
+    {"status_pins_text", {"--bench-status=0x50", "status", "--pins"}, "text",
+     "Status register at 379h: 0x5F, as pin levels\n"
+     "  BUSY       pin 11  low\n"
+     "  ACK        pin 10  high\n"
+     "  PAPER END  pin 12  low\n"
+     "  SELECT     pin 13  high\n"
      "  ERROR      pin 15  high  (the ADC's serial output)\n"},
-    {"status_pins_csv", {"--bench-status=0xA0", "status", "--pins"}, "csv",
-     "status,busy,ack,paper_end,select,error\n175,1,0,1,0,1\n"},
-    {"status_pins_json", {"--bench-status=0xA0", "status", "--pins"}, "json",
-     R"({"address":889,"status":175,"pin_levels":true,"busy":1,"ack":0,"paper_end":1,)"
-     R"("select":0,"error":1})" "\n"},
+    {"status_pins_csv", {"--bench-status=0x50", "status", "--pins"}, "csv",
+     "status,busy,ack,paper_end,select,error\n95,0,1,0,1,1\n"},
+    {"status_pins_json", {"--bench-status=0x50", "status", "--pins"}, "json",
+     R"({"address":889,"status":95,"pin_levels":true,"busy":0,"ack":1,"paper_end":0,)"
+     R"("select":1,"error":1})" "\n"},
 
     {"control_text", {"control", "strobe", "init"}, "text",
      "Control register at 37Ah: wrote 0x05, from register bits\n"
@@ -111,16 +113,16 @@ const OutputCase kOutputs[] = {
     {"control_json", {"control", "strobe", "init"}, "json",
      R"({"address":890,"written":5,"pin_levels":false,"strobe":1,"autofeed":0,"init":1,)"
      R"("select_in":0})" "\n"},
-    {"control_pins_text", {"control", "strobe", "--pins"}, "text",
-     "Control register at 37Ah: wrote 0x0A, from pin levels\n"
+    {"control_pins_text", {"control", "strobe", "autofeed", "--pins"}, "text",
+     "Control register at 37Ah: wrote 0x08, from pin levels\n"
      "  STROBE     pin 1   high\n"
-     "  AUTOFEED   pin 14  low\n"
+     "  AUTOFEED   pin 14  high\n"
      "  INIT       pin 16  low\n"
      "  SELECT IN  pin 17  low\n"},
-    {"control_pins_csv", {"control", "strobe", "--pins"}, "csv",
-     "address,written,strobe,autofeed,init,select_in\n890,10,1,0,0,0\n"},
-    {"control_pins_json", {"control", "strobe", "--pins"}, "json",
-     R"({"address":890,"written":10,"pin_levels":true,"strobe":1,"autofeed":0,"init":0,)"
+    {"control_pins_csv", {"control", "strobe", "autofeed", "--pins"}, "csv",
+     "address,written,strobe,autofeed,init,select_in\n890,8,1,1,0,0\n"},
+    {"control_pins_json", {"control", "strobe", "autofeed", "--pins"}, "json",
+     R"({"address":890,"written":8,"pin_levels":true,"strobe":1,"autofeed":1,"init":0,)"
      R"("select_in":0})" "\n"},
 
     // 0.5 V is code 819 (0.5 / 2.5 × 4096, truncated), which stands for 2.5 × 819 / 4096 V.
