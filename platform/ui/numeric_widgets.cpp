@@ -8,8 +8,8 @@
 #include "platform/ui.h"
 
 namespace {
-constexpr int kMaxDigits = 32;
-constexpr int kMaxDecimals = 12;
+constexpr int kMaxDigits = kMaxNumericDigits;
+constexpr int kMaxDecimals = kMaxNumericDecimals;
 
 bool IsUInt8(const QString& name) { return name == QLatin1String("uint8"); }
 }  // namespace
