@@ -16,6 +16,7 @@
 #include "bench/ui/bench_panel.h"
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
+#include "platform/ui/gui_startup.h"
 #include "platform/ui/ui_engine.h"
 
 namespace {
@@ -155,7 +156,12 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     // Qt takes its own options out of argv; the count must outlive the application object.
     static int qtArgc = 0;
     qtArgc = argc;
-    auto* app = new QApplication(qtArgc, argv);  // lives as long as the process
+    QApplication* app = ui::StartApplication(qtArgc, argv, &error);  // lives as long as the process
+    if (app == nullptr) {
+        std::fprintf(stderr, "pinwork: %s\n", error.c_str());
+        *exitStatus = 1;
+        return false;
+    }
     app->setApplicationName(QStringLiteral("pinwork"));
     app->setApplicationVersion(QString::fromLatin1(EngineVersion()));
     // Closing the bench window or hiding the selection panel ends nothing: the program ends
