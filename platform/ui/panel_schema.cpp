@@ -147,6 +147,13 @@ bool Checker::enter(Frame& parent, Frame* f) {
         parent.children > 0) {
         return fail(QStringLiteral("<%1> holds more than one value").arg(parent.element));
     }
+    // A bounded property takes a <number>: the value of any other type would be converted to
+    // an int unchecked (true is 1, "1000000000" is 1000000000).
+    if (parent.kind == Kind::kProperty && child.kind != Kind::kNumber &&
+        schema::IsBounded(schema::NumberRange(parent.property))) {
+        return fail(QStringLiteral("property \"%1\" takes a <number>, not <%2>")
+                        .arg(parent.property, f->element));
+    }
     if (child.kind == Kind::kListItem && !schema::HoldsListItems(parent.cls)) {
         return fail(QStringLiteral("widget \"%1\" of class %2 holds no items")
                         .arg(parent.name, parent.cls));

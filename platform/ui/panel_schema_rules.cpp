@@ -236,6 +236,8 @@ Range NumberRange(QStringView property) {
     return kInt32;
 }
 
+bool IsBounded(Range range) { return range.min > kInt32.min || range.max < kInt32.max; }
+
 Range LeafRange(QStringView leaf, Kind parent, QStringView property) {
     switch (parent) {
     case Kind::kRect: case Kind::kSize: case Kind::kPoint:

@@ -43,6 +43,8 @@ struct Range {
 };
 // The range of <number> as the value of `property`.
 Range NumberRange(QStringView property);
+// Whether the range is narrower than any int: a property that sizes memory or work.
+bool IsBounded(Range range);
 // The range of integer element `leaf` inside an element of kind `parent` that is (part of) the
 // value of `property`.
 Range LeafRange(QStringView leaf, Kind parent, QStringView property);

@@ -120,6 +120,15 @@ const Case kRefused[] = {
      Panel("", "<item><widget class=\"PwNumeric\" name=\"n\">" +
                    Prop("displayIntegerBase", "<number>1</number>") + "</widget></item>"),
      "property \"displayIntegerBase\""},
+    // A bounded property given another type would be converted to an int unchecked.
+    {"BaseAsBool",
+     Panel("", "<item><widget class=\"PwNumeric\" name=\"n\">" +
+                   Prop("displayIntegerBase", "<bool>true</bool>") + "</widget></item>"),
+     "property \"displayIntegerBase\" takes a <number>, not <bool>"},
+    {"DecimalsAsText",
+     Panel("", "<item><widget class=\"PwRealNumeric\" name=\"r\">" +
+                   Prop("decimals", "<string>1000000000</string>") + "</widget></item>"),
+     "property \"decimals\" takes a <number>, not <string>"},
     {"HugeFont", Panel("", Label(Prop("font", "<font><pointsize>100000</pointsize></font>"))),
      "<pointsize> \"100000\" is not a whole number from 1 to 200"},
     {"HugeMargin",
