@@ -20,6 +20,10 @@
 
 #include <QCoreApplication>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include "mutator.h"
 #include "platform/ui.h"
 #include "platform/ui/ui_testing.h"
@@ -81,10 +85,21 @@ void Spit(const std::string& path, const std::string& text) {
 // An input that takes this long is a hang.
 constexpr unsigned kHangSeconds = 20;
 
+// The run's own stderr; during a load descriptor 2 goes to a file.
+int g_stderr = 2;
+std::string g_errFile;
+
 void OnHang(int) {
     const char message[] = "panel_fuzz: an input hung the loader; it is in current.uir\n";
-    (void)!write(2, message, sizeof message - 1);
+    (void)!write(g_stderr, message, sizeof message - 1);
     _exit(3);
+}
+
+// A sanitizer report made during a load went to the load's file: it is copied to the run's
+// stderr before the process ends.
+[[maybe_unused]] void OnSanitizerDeath() {
+    const std::string report = Slurp(g_errFile);
+    (void)!write(g_stderr, report.data(), report.size());
 }
 
 // Runs `load` with stderr going to `file`; returns what was written there.
@@ -129,9 +144,17 @@ int main(int argc, char** argv) {
     std::ofstream log;
     if (!o.log.empty()) log.open(o.log, std::ios::app);
     signal(SIGALRM, OnHang);
+    g_stderr = dup(2);
 
     const std::string path = o.work + "/current.uir";
     const std::string errFile = o.work + "/stderr.txt";
+    g_errFile = errFile;
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(OnSanitizerDeath);
+#endif
+    std::printf("panel_fuzz: each input is written to %s; after a crash it holds the input "
+                "and %s what the load wrote\n", path.c_str(), errFile.c_str());
+    std::fflush(stdout);
     Mutator mutator(o.seed, corpus);
     long count = 0, accepted = 0;
     const auto start = std::chrono::steady_clock::now();
