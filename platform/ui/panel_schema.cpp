@@ -204,11 +204,8 @@ bool Checker::attributes(Frame* f) {
         f->brushStyle = attrs.value(QLatin1String("brushstyle")).toString();
         break;
     case Kind::kGradient: {
-        const auto type = attrs.value(QLatin1String("type"));
-        if (type != QLatin1String("LinearGradient") && type != QLatin1String("RadialGradient") &&
-            type != QLatin1String("ConicalGradient")) {
-            return fail(QStringLiteral("<gradient> of type \"%1\", not LinearGradient, "
-                                       "RadialGradient or ConicalGradient").arg(type.left(40)));
+        if (!attrs.hasAttribute(QLatin1String("type"))) {
+            return fail(QStringLiteral("<gradient> without a type"));
         }
         break;
     }

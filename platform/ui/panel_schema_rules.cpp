@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include <QStringList>
+
 #include "platform/ui/numeric_widgets.h"
 #include "platform/ui/panel_schema.h"
 
@@ -120,6 +122,49 @@ QString DoubleFault(QStringView value, double limit) {
         .arg(value.left(20)).arg(-limit).arg(limit);
 }
 
+// Attributes that name one of a fixed set: the form builder turns an unknown name into -1 and
+// goes on with it (a brush of unknown style is then read as a solid one, colour or not).
+struct Choices {
+    const char* attribute;
+    std::initializer_list<const char*> names;
+};
+const Choices kChoices[] = {
+    {"brushstyle",
+     {"NoBrush", "SolidPattern", "Dense1Pattern", "Dense2Pattern", "Dense3Pattern",
+      "Dense4Pattern", "Dense5Pattern", "Dense6Pattern", "Dense7Pattern", "HorPattern",
+      "VerPattern", "CrossPattern", "BDiagPattern", "FDiagPattern", "DiagCrossPattern",
+      "LinearGradientPattern", "RadialGradientPattern", "ConicalGradientPattern",
+      "TexturePattern"}},
+    {"role",
+     {"WindowText", "Button", "Light", "Midlight", "Dark", "Mid", "Text", "BrightText",
+      "ButtonText", "Base", "Window", "Shadow", "Highlight", "HighlightedText", "Link",
+      "LinkVisited", "AlternateBase", "NoRole", "ToolTipBase", "ToolTipText", "PlaceholderText",
+      "Background", "Foreground"}},
+    {"type", {"LinearGradient", "RadialGradient", "ConicalGradient"}},
+    {"spread", {"PadSpread", "ReflectSpread", "RepeatSpread"}},
+    {"coordinatemode", {"LogicalMode", "StretchToDeviceMode", "ObjectBoundingMode", "ObjectMode"}},
+    {"hsizetype", {"Fixed", "Minimum", "Maximum", "Preferred", "MinimumExpanding", "Expanding",
+                   "Ignored"}},
+    {"vsizetype", {"Fixed", "Minimum", "Maximum", "Preferred", "MinimumExpanding", "Expanding",
+                   "Ignored"}},
+};
+
+QString ChoiceFault(QStringView name, QStringView value) {
+    for (const Choices& c : kChoices) {
+        if (name == QLatin1String(c.attribute) && !OneOf(value, c.names)) {
+            if (c.names.size() > 7) {
+                return QStringLiteral("is \"%1\", which is no %2 Qt knows")
+                    .arg(value.left(40), QLatin1String(c.attribute));
+            }
+            QStringList names;
+            for (const char* n : c.names) names.append(QLatin1String(n));
+            return QStringLiteral("is \"%1\", not one of %2")
+                .arg(value.left(40), names.join(QLatin1String(", ")));
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::span<const Child> Children(Kind parent) {
@@ -195,6 +240,7 @@ QString AttributeFault(QStringView name, QStringView value) {
     if (value.size() > kMaxPanelText) {
         return QStringLiteral("is longer than %1 characters").arg(kMaxPanelText);
     }
+    if (const QString why = ChoiceFault(name, value); !why.isEmpty()) return why;
     if (OneOf(name, {"row", "column"})) return IntFault(value, {0, kMaxLayoutCells - 1});
     if (OneOf(name, {"rowspan", "colspan"})) return IntFault(value, {1, kMaxLayoutCells});
     if (OneOf(name, {"stretch", "rowstretch", "columnstretch"})) {

@@ -40,8 +40,9 @@ std::string Cell(const std::string& attrs, const std::string& name) {
     return "<item " + attrs + "><widget class=\"QLabel\" name=\"" + name + "\"/></item>";
 }
 
-std::string Palette(const std::string& role) {
-    return Prop("palette", "<palette><active><colorrole role=\"Window\">" + role +
+// A palette with one colour role, `brush` its content.
+std::string Palette(const std::string& brush, const std::string& role = "Window") {
+    return Prop("palette", "<palette><active><colorrole role=\"" + role + "\">" + brush +
                                "</colorrole></active><inactive/><disabled/></palette>");
 }
 
@@ -83,6 +84,18 @@ const Case kRefused[] = {
      Panel(Palette("<brush brushstyle=\"LinearGradientPattern\"><gradient type=\"LinearGradient\">"
                    "<gradientstop position=\"0\"/></gradient></brush>")),
      "<gradientstop> without <color>"},
+    // A name Qt does not know becomes -1, and a brush of unknown style is read as a solid one.
+    {"UnknownBrushStyle",
+     Panel(Palette("<brush brushstyle=\"OddGradientPattern\"><gradient type=\"LinearGradient\">"
+                   "</gradient></brush>")),
+     "attribute brushstyle of <brush> is \"OddGradientPattern\""},
+    {"UnknownColorRole",
+     Panel(Palette("<brush brushstyle=\"SolidPattern\">" + kRed + "</brush>", "Nowhere")),
+     "attribute role of <colorrole> is \"Nowhere\""},
+    {"UnknownGradientType",
+     Panel(Palette("<brush brushstyle=\"LinearGradientPattern\"><gradient type=\"Odd\">"
+                   "</gradient></brush>")),
+     "attribute type of <gradient> is \"Odd\", not one of LinearGradient, RadialGradient"},
     {"UrlWithoutString", Panel(Prop("link", "<url/>", false)), "<url> without <string>"},
     {"UnknownLayoutOnChildWidget",
      Panel("", "<item><widget class=\"QWidget\" name=\"inner\">"
