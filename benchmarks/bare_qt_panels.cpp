@@ -1,14 +1,34 @@
 // The yardstick for pinwork's start-up: a bare Qt 6 program that loads the same two panel
-// files with QUiLoader (no Designer plugins), shows the first and ends as soon as its event
-// loop runs, just as `pinwork --quit-after 0` does.
+// files with QUiLoader (no Designer plugins), shows the first and ends once it has been
+// painted, as `pinwork --quit-after 0` ends after its event loop has painted its panels.
 //   bare_qt_panels FIRST.uir SECOND.uir
 #include <memory>
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QTimer>
 #include <QUiLoader>
 #include <QWidget>
+
+namespace {
+
+// Ends the program after the first paint of the widget it watches.
+class QuitAfterPaint : public QObject {
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !quitting_) {
+            quitting_ = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(object, event);
+    }
+
+private:
+    bool quitting_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -28,7 +48,8 @@ int main(int argc, char* argv[]) {
             return 1;
         }
     }
+    QuitAfterPaint quit;
+    panels[0]->installEventFilter(&quit);
     panels[0]->show();
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }
