@@ -17,7 +17,7 @@ using schema::Kind;
 
 struct Frame {
     Kind kind = Kind::kUi;
-    QString element;
+    QLatin1String element;      // the grammar's own name for it
     QString property;           // the property this element is (part of) the value of
     QString cls;                // a widget's or layout's class
     QString name;               // a widget's or layout's name
@@ -39,7 +39,7 @@ bool Has(const Frame& f, const char* child) {
 }
 
 bool IsSymbol(const QString& text) {
-    if (text.trimmed().isEmpty()) return false;
+    if (QStringView(text).trimmed().isEmpty()) return false;
     for (QChar c : text) {
         if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char(':') &&
             c != QLatin1Char('|') && !c.isSpace()) {
@@ -112,11 +112,11 @@ bool Checker::start() {
     }
     Frame f;
     f.kind = Kind::kUi;
-    f.element = xml_.name().toString();
+    f.element = QLatin1String("ui");
     if (stack_.empty()) {
-        if (f.element != QLatin1String("ui")) {
+        if (xml_.name() != f.element) {
             fault_ = QStringLiteral("not a Qt Designer file (root element <%1>, not <ui>)")
-                         .arg(f.element.left(40));
+                         .arg(xml_.name().left(40));
             return false;
         }
         sawRoot_ = true;
@@ -135,11 +135,12 @@ bool Checker::enter(Frame& parent, Frame* f) {
     }
     const auto children = schema::Children(parent.kind);
     std::size_t i = 0;
-    while (i < children.size() && f->element != QLatin1String(children[i].name)) ++i;
+    while (i < children.size() && xml_.name() != QLatin1String(children[i].name)) ++i;
     if (i == children.size()) {
-        return fail(QStringLiteral("<%1> cannot hold <%2>").arg(parent.element, f->element.left(40)));
+        return fail(QStringLiteral("<%1> cannot hold <%2>").arg(parent.element, xml_.name().left(40)));
     }
     const Child& child = children[i];
+    f->element = QLatin1String(child.name);
     if (!child.many && (parent.seen & (1u << i)) != 0) {
         return fail(QStringLiteral("<%1> holds more than one <%2>").arg(parent.element, f->element));
     }
@@ -178,8 +179,11 @@ bool Checker::attributes(Frame* f) {
                             .arg(a.qualifiedName(), f->element, why));
         }
     }
-    f->cls = attrs.value(QLatin1String("class")).toString();
-    f->name = attrs.value(QLatin1String("name")).toString();
+    if (f->kind == Kind::kWidget || f->kind == Kind::kLayout || f->kind == Kind::kSpacer ||
+        f->kind == Kind::kProperty) {
+        f->cls = attrs.value(QLatin1String("class")).toString();
+        f->name = attrs.value(QLatin1String("name")).toString();
+    }
     switch (f->kind) {
     case Kind::kWidget:
         if (!schema::IsWidgetClass(f->cls)) {
@@ -304,15 +308,17 @@ bool Checker::finish(const Frame& f) {
 }
 
 bool Checker::checkText(const Frame& f) {
-    const QString what = f.property.isEmpty()
-                             ? QStringLiteral("<%1>").arg(f.element)
-                             : QStringLiteral("property \"%1\": <%2>").arg(f.property, f.element);
-    const QString shown = f.text.trimmed().left(20);
+    // The message is made only for a fault: this runs for every value in the file.
+    auto what = [&f] {
+        return f.property.isEmpty() ? QStringLiteral("<%1>").arg(f.element)
+                                    : QStringLiteral("property \"%1\": <%2>").arg(f.property, f.element);
+    };
+    auto shown = [&f] { return f.text.trimmed().left(20); };
     auto range = [&](schema::Range r) {
         long long n = 0;
         return schema::ParseInt(f.text, r, &n) ||
                fail(QStringLiteral("%1 \"%2\" is not a whole number from %3 to %4")
-                        .arg(what, shown).arg(r.min).arg(r.max));
+                        .arg(what(), shown()).arg(r.min).arg(r.max));
     };
     switch (f.kind) {
     case Kind::kNumber:
@@ -321,22 +327,22 @@ bool Checker::checkText(const Frame& f) {
         return range(schema::LeafRange(f.element, stack_.back().kind, f.property));
     case Kind::kDouble: {
         bool ok = false;
-        const double v = f.text.trimmed().toDouble(&ok);
+        const double v = QStringView(f.text).trimmed().toDouble(&ok);
         return (ok && std::isfinite(v)) ||
-               fail(QStringLiteral("%1 \"%2\" is not a finite number").arg(what, shown));
+               fail(QStringLiteral("%1 \"%2\" is not a finite number").arg(what(), shown()));
     }
     case Kind::kBool:
     case Kind::kBoolLeaf: {
-        const QString t = f.text.trimmed();
+        const QStringView t = QStringView(f.text).trimmed();
         return t == QLatin1String("true") || t == QLatin1String("false") ||
-               fail(QStringLiteral("%1 \"%2\" is neither true nor false").arg(what, shown));
+               fail(QStringLiteral("%1 \"%2\" is neither true nor false").arg(what(), shown()));
     }
     case Kind::kEnum:
     case Kind::kSet:
     case Kind::kEnumLeaf:
     case Kind::kCursorShape:
         return IsSymbol(f.text) ||
-               fail(QStringLiteral("%1 \"%2\" is no enumeration value").arg(what, shown));
+               fail(QStringLiteral("%1 \"%2\" is no enumeration value").arg(what(), shown()));
     default:
         return true;
     }

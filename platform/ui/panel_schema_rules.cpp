@@ -86,7 +86,8 @@ constexpr Child kCustomWidget[] = {{"class", Kind::kText, false},
                                    {"header", Kind::kText, false}};
 constexpr Child kTabStops[] = {{"tabstop", Kind::kText, true}};
 
-bool OneOf(QStringView name, std::initializer_list<const char*> names) {
+template <typename View>
+bool OneOf(View name, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(),
                        [name](const char* n) { return name == QLatin1String(n); });
 }
@@ -207,7 +208,7 @@ bool HoldsText(Kind kind) {
     }
 }
 
-bool AttributeAllowed(Kind kind, QStringView element, QStringView a) {
+bool AttributeAllowed(Kind kind, QLatin1String element, QStringView a) {
     switch (kind) {
     case Kind::kUi:
         return OneOf(a, {"version", "language", "displayinclude", "idbasedtr",
@@ -284,7 +285,7 @@ Range NumberRange(QStringView property) {
 
 bool IsBounded(Range range) { return range.min > kInt32.min || range.max < kInt32.max; }
 
-Range LeafRange(QStringView leaf, Kind parent, QStringView property) {
+Range LeafRange(QLatin1String leaf, Kind parent, QStringView property) {
     switch (parent) {
     case Kind::kRect: case Kind::kSize: case Kind::kPoint:
         if (OneOf(leaf, {"x", "y"})) return kOffset;
@@ -300,13 +301,19 @@ Range LeafRange(QStringView leaf, Kind parent, QStringView property) {
 }
 
 bool ParseInt(QStringView text, Range range, long long* value) {
-    const std::string s = text.trimmed().toString().toStdString();
-    long long n = 0;
-    const char* end = s.data() + s.size();
-    const auto [ptr, ec] = std::from_chars(s.data(), end, n);
-    if (s.empty() || ec != std::errc() || ptr != end || n < range.min || n > range.max) {
-        return false;
+    // Digits with an optional minus, as Designer writes them; a long run of digits is no
+    // number of any range here.
+    const QStringView t = text.trimmed();
+    char digits[24];
+    if (t.isEmpty() || t.size() >= static_cast<qsizetype>(sizeof digits)) return false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i].unicode() > 0x7f) return false;
+        digits[i] = static_cast<char>(t[i].unicode());
     }
+    long long n = 0;
+    const char* end = digits + t.size();
+    const auto [ptr, ec] = std::from_chars(digits, end, n);
+    if (ec != std::errc() || ptr != end || n < range.min || n > range.max) return false;
     *value = n;
     return true;
 }

@@ -28,7 +28,7 @@ std::span<const Child> Children(Kind parent);
 // Whether the element holds text (and no elements).
 bool HoldsText(Kind kind);
 
-bool AttributeAllowed(Kind kind, QStringView element, QStringView attribute);
+bool AttributeAllowed(Kind kind, QLatin1String element, QStringView attribute);
 // What is wrong with the value of attribute `name`; empty when it is fine.
 QString AttributeFault(QStringView name, QStringView value);
 
@@ -47,7 +47,7 @@ Range NumberRange(QStringView property);
 bool IsBounded(Range range);
 // The range of integer element `leaf` inside an element of kind `parent` that is (part of) the
 // value of `property`.
-Range LeafRange(QStringView leaf, Kind parent, QStringView property);
+Range LeafRange(QLatin1String leaf, Kind parent, QStringView property);
 
 // Parses a whole decimal integer within `range`.
 bool ParseInt(QStringView text, Range range, long long* value);
