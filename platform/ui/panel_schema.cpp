@@ -58,6 +58,7 @@ private:
     bool start();
     bool enter(Frame& parent, Frame* f);
     bool attributes(Frame* f);
+    bool ownAttributes(Frame* f, const QXmlStreamAttributes& attrs);
     bool takeCell(Frame& layout);
     bool end();
     bool finish(const Frame& f);
@@ -184,6 +185,18 @@ bool Checker::attributes(Frame* f) {
         f->cls = attrs.value(QLatin1String("class")).toString();
         f->name = attrs.value(QLatin1String("name")).toString();
     }
+    if (!ownAttributes(f, attrs)) return false;
+    if (f->kind == Kind::kWidget || f->kind == Kind::kLayout || f->kind == Kind::kSpacer) {
+        if (++objects_ > kMaxPanelObjects) {
+            return fail(QStringLiteral("more than %1 widgets, layouts and spacers")
+                            .arg(kMaxPanelObjects));
+        }
+    }
+    return true;
+}
+
+// What each kind of element needs of its attributes.
+bool Checker::ownAttributes(Frame* f, const QXmlStreamAttributes& attrs) {
     switch (f->kind) {
     case Kind::kWidget:
         if (!schema::IsWidgetClass(f->cls)) {
@@ -220,12 +233,6 @@ bool Checker::attributes(Frame* f) {
         break;
     default:
         break;
-    }
-    if (f->kind == Kind::kWidget || f->kind == Kind::kLayout || f->kind == Kind::kSpacer) {
-        if (++objects_ > kMaxPanelObjects) {
-            return fail(QStringLiteral("more than %1 widgets, layouts and spacers")
-                            .arg(kMaxPanelObjects));
-        }
     }
     return true;
 }

@@ -151,6 +151,14 @@ const Case kRefused[] = {
     {"NumberNotAnInteger", Panel("", Label(Prop("indent", "<number>12abc</number>"))),
      "<number> \"12abc\""},
     {"PanelWiderThanAnyScreen", Panel("", ManyWide(5)), "the panel needs at least"},
+    {"TooManyWidgets",
+     Panel("", [] { std::string s; for (int i = 0; i < 2001; ++i) s += Label("", "l" + std::to_string(i)); return s; }()),
+     "more than 2000 widgets, layouts and spacers"},
+    {"TooManyElements",
+     Panel("", "<item><widget class=\"QWidget\" name=\"z\">" +
+                   [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<zorder>z</zorder>"; return s; }() +
+                   "</widget></item>"),
+     "more than 100000 elements"},
     // Two items in one cell.
     {"TwoItemsInOneFormCell",
      Panel("", Grid("QFormLayout", Cell("row=\"0\" column=\"0\"", "a") +
