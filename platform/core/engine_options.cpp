@@ -46,10 +46,29 @@ bool IsOption(const std::string& arg, const std::string& name) {
     return arg == name || arg.rfind(name + "=", 0) == 0;
 }
 
+// What one parse has seen so far, for the checks across options.
+struct Seen {
+    std::string backendOption;  // the option that chose the backend, e.g. "--direct-io"
+    std::string benchSetting;   // the first --bench-... setting
+};
+
+// A second, different backend option is refused: taking the last one would let a command line
+// meant for the bench reach the machine's real ports.
+void ChooseBackend(const std::string& option, PortBackendKind kind, EngineOptions* o, Seen* seen,
+                   std::string* error) {
+    if (!seen->backendOption.empty() && seen->backendOption != option) {
+        *error = seen->backendOption + " and " + option +
+                 " both choose the port backend: give only one";
+        return;
+    }
+    seen->backendOption = option;
+    o->backend = kind;
+}
+
 // Takes one engine option at args[*i]; returns false if it is none. A bad value of an engine
 // option is put into `error`.
 bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOptions* o,
-                std::string* error, bool* benchSetting) {
+                std::string* error, Seen* seen) {
     const std::string& arg = args[*i];
     std::string value;
     auto need = [&](const char* name) {
@@ -64,58 +83,56 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
     } else if (arg == "--version") {
         o->version = true;
     } else if (arg == "--bench") {
-        o->backend = PortBackendKind::kBench;
+        ChooseBackend(arg, PortBackendKind::kBench, o, seen, error);
     } else if (arg == "--direct-io") {
-        o->backend = PortBackendKind::kDirect;
+        ChooseBackend(arg, PortBackendKind::kDirect, o, seen, error);
     } else if (IsOption(arg, "--trace")) {
-        if (need("--trace")) o->traceFile = value;
+        if (need("--trace")) {
+            if (value.empty()) *error = "--trace needs a file name";
+            else o->traceFile = value;
+        }
     } else if (IsOption(arg, "--bench-lpt1") || IsOption(arg, "--bench-lpt2")) {
         const std::string name = arg.substr(0, 12);
         unsigned long word = 0;
         if (need(name.c_str())) {
             if (!ParseNumber(value, true, 0xFFFF, &word)) {
-                *error = name + ": '" + value + "' is no 16-bit word (e.g. 0x378, 378h, 888, 0)";
+                *error = name + ": " + Quoted(value) + " is no 16-bit word (e.g. 0x378, 378h, 888, 0)";
             } else if (name == "--bench-lpt1") {
                 o->benchLpt1 = static_cast<std::uint16_t>(word);
             } else {
                 o->benchLpt2 = static_cast<std::uint16_t>(word);
             }
         }
-        *benchSetting = true;
-    } else if (IsOption(arg, "--bench-adc")) {
+            } else if (IsOption(arg, "--bench-adc")) {
         if (need("--bench-adc")) {
             if (value == "ok") o->benchAdcFault = BenchAdcFault::kNone;
             else if (value == "absent") o->benchAdcFault = BenchAdcFault::kAbsent;
             else if (value == "dead") o->benchAdcFault = BenchAdcFault::kDead;
-            else *error = "--bench-adc: '" + value + "' is none of ok, absent, dead";
+            else *error = "--bench-adc: " + Quoted(value) + " is none of ok, absent, dead";
         }
-        *benchSetting = true;
-    } else if (IsOption(arg, "--bench-adc-volts")) {
+            } else if (IsOption(arg, "--bench-adc-volts")) {
         double volts = 0;
         if (need("--bench-adc-volts")) {
             if (ParseVolts(value, &volts)) o->benchAdcVolts = volts;
-            else *error = "--bench-adc-volts: '" + value + "' is no voltage";
+            else *error = "--bench-adc-volts: " + Quoted(value) + " is no voltage";
         }
-        *benchSetting = true;
-    } else if (IsOption(arg, "--bench-status")) {
+            } else if (IsOption(arg, "--bench-status")) {
         unsigned long levels = 0;
         if (need("--bench-status")) {
             if (ParseNumber(value, true, 0xFF, &levels) && (levels & 0x0F) == 0) {
                 o->benchStatus = static_cast<std::uint8_t>(levels);
             } else {
-                *error = "--bench-status: '" + value +
-                         "' is no set of levels (bits 7..4 = pins 11, 10, 12, 13, e.g. 0xF0)";
+                *error = "--bench-status: " + Quoted(value) +
+                         " is no set of levels (bits 7..4 = pins 11, 10, 12, 13, e.g. 0xF0)";
             }
         }
-        *benchSetting = true;
-    } else if (IsOption(arg, "--bench-conversion-reads")) {
+            } else if (IsOption(arg, "--bench-conversion-reads")) {
         unsigned long reads = 0;
         if (need("--bench-conversion-reads")) {
             if (ParseNumber(value, true, 1000000, &reads)) o->benchConversionReads = static_cast<int>(reads);
-            else *error = "--bench-conversion-reads: '" + value + "' is no count";
+            else *error = "--bench-conversion-reads: " + Quoted(value) + " is no count";
         }
-        *benchSetting = true;
-    } else {
+            } else {
         return false;
     }
     return true;
@@ -168,6 +185,22 @@ PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
     };
 }
 
+std::string Shown(const std::string& text) {
+    constexpr std::size_t kShown = 60;
+    if (text.size() <= kShown) {
+        return text;
+    }
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;  // not inside a UTF-8 sequence
+    }
+    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + Shown(text) + "'";
+}
+
 // 888, 0x378, 378h, 0b1010; no sign, no spaces.
 bool ParseNumber(const std::string& text, bool allowBinary, unsigned long max,
                    unsigned long* value) {
@@ -199,9 +232,13 @@ bool ParseNumber(const std::string& text, bool allowBinary, unsigned long max,
 
 ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stopAtFirstOperand) {
     ParsedOptions parsed;
-    bool benchSetting = false;
+    Seen seen;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (TakeOption(args, &i, &parsed.options, &parsed.error, &benchSetting)) {
+        const std::string& arg = args[i];
+        if (TakeOption(args, &i, &parsed.options, &parsed.error, &seen)) {
+            if (arg.rfind("--bench-", 0) == 0 && seen.benchSetting.empty()) {
+                seen.benchSetting = arg.substr(0, arg.find('='));
+            }
             if (!parsed.error.empty()) {
                 return parsed;
             }
@@ -212,14 +249,14 @@ ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stop
             break;
         }
         if (!args[i].empty() && args[i][0] == '-') {
-            parsed.error = "unknown option '" + args[i] + "'";
+            parsed.error = "unknown option " + Quoted(args[i]);
             return parsed;
         }
         parsed.rest.push_back(args[i]);
     }
-    if (benchSetting && parsed.options.backend != PortBackendKind::kBench &&
+    if (!seen.benchSetting.empty() && parsed.options.backend != PortBackendKind::kBench &&
         !parsed.options.help && !parsed.options.version) {
-        parsed.error = "the --bench-... settings need --bench";
+        parsed.error = seen.benchSetting + " is a setting of the simulated bench: it needs --bench";
     }
     return parsed;
 }

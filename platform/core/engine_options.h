@@ -40,6 +40,12 @@ struct ParsedOptions {
 // any unknown option is an error.
 ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stopAtFirstOperand);
 
+// Text from the command line as a message shows it: at most its first 60 characters, then
+// "..." and its length in bytes, so that a huge argument does not flood the terminal. Quoted puts
+// it in single quotes.
+std::string Shown(const std::string& text);
+std::string Quoted(const std::string& text);
+
 // The option lines of the usage text.
 const char* EngineOptionsHelp();
 const char* EngineVersion();

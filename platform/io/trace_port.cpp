@@ -1,12 +1,18 @@
 #include "platform/io/trace_port.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <optional>
 
+#include "platform/core/engine_options.h"
 #include "port/spp.h"
 #include "spi/spi.h"
 
@@ -48,29 +54,79 @@ char IdOf(std::size_t line) {
     return static_cast<char>('!' + line);
 }
 
-const char kHeader[] =
+const char kHeaderStart[] =
     "$comment\n"
     "  pinwork line trace of the parallel port.\n"
     "  Values are register bits as the program wrote and read them, not pin levels:\n"
-    "  busy, strobe, autofeed and select_in are inverted at the connector.\n"
-    "  One port access per microsecond; x is a line not yet written or read.\n"
+    "  busy, strobe, autofeed and select_in are inverted at the connector.\n";
+const char kAccessClock[] =
+    "  One port access per microsecond; x is a line not yet written or read.\n";
+const char kWallClock[] =
+    "  Each port access at its time since the trace began, at least 1 us after the one\n"
+    "  before; x is a line not yet written or read.\n";
+const char kHeaderEnd[] =
     "$end\n"
     "$timescale 1us $end\n"
     "$scope module lpt $end\n";
 
+constexpr int kRegisters = 3;
+
+// The lines of each register in the order of kLines, which is the order their changes are
+// written in, and the bits of the register that have a line.
+struct RegisterLines {
+    std::uint8_t count = 0;
+    std::uint8_t index[8] = {};
+    std::uint8_t mask = 0;
+};
+
+constexpr std::array<RegisterLines, kRegisters> MakeRegisterLines() {
+    std::array<RegisterLines, kRegisters> lines{};
+    for (std::size_t i = 0; i < kLineCount; ++i) {
+        RegisterLines& r = lines[static_cast<int>(kLines[i].reg)];
+        r.index[r.count++] = static_cast<std::uint8_t>(i);
+        r.mask = static_cast<std::uint8_t>(r.mask | kLines[i].mask);
+    }
+    return lines;
+}
+constexpr std::array<RegisterLines, kRegisters> kRegisterLines = MakeRegisterLines();
+
+std::uint64_t MonotonicNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u +
+           static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+// Room for the biggest record of one access: a timestamp and every line of a register.
+constexpr std::size_t kRecordRoom = 32 + 3 * 8;
+// While the port is busy, the clock is looked at every this many accesses, and the buffer is
+// written out when the last write lies this long ago.
+constexpr unsigned kAccessesPerClockCheck = 256;
+constexpr std::uint64_t kFlushAfterNs = 500000000u;
+
 }  // namespace
 
-// The trace file and the line levels last written to it. Time counts port accesses: the
-// initial values stand at 0 and access n at n.
+// The trace file and the line levels last written to it. Time counts port accesses (or
+// microseconds with the wall clock): the initial values stand at 0 and access n at n.
 class VcdTrace {
 public:
-    VcdTrace(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
+    VcdTrace(int fd, std::string path, TraceClock clock)
+        : fd_(fd), path_(std::move(path)), clock_(clock) {
         levels_.fill('x');
-        std::fputs(kHeader, file_);
+        start_ = MonotonicNanoseconds();
+        lastFlush_ = start_;
+        Put(kHeaderStart);
+        Put(clock_ == TraceClock::kWall ? kWallClock : kAccessClock);
+        Put(kHeaderEnd);
         for (std::size_t i = 0; i < kLineCount; ++i) {
-            std::fprintf(file_, "$var wire 1 %c %s $end\n", IdOf(i), kLines[i].name);
+            Put("$var wire 1 ");
+            PutChar(IdOf(i));
+            PutChar(' ');
+            Put(kLines[i].name);
+            Put(" $end\n");
         }
-        std::fputs("$upscope $end\n$enddefinitions $end\n", file_);
+        Put("$upscope $end\n$enddefinitions $end\n");
         Flush();
     }
 
@@ -78,9 +134,9 @@ public:
     // after the last access, which readers need to show the last change.
     ~VcdTrace() {
         Start();
-        std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(time_ + 1));
+        PutTime(time_ + 1);
         Flush();
-        if (std::fclose(file_) != 0) {
+        if (::close(fd_) != 0) {
             Fail(errno);
         }
     }
@@ -96,13 +152,14 @@ public:
             Set(Register::kControl, control);
             Start();
         } else {
-            ++time_;
+            Tick();
             bool stamped = false;
             for (std::size_t i = 0; i < kLineCount; ++i) {
                 if (kLines[i].reg == Register::kStatus) {
                     Change(i, 'x', &stamped);
                 }
             }
+            known_[static_cast<int>(Register::kStatus)] = false;
             Update(Register::kData, data, &stamped);
             Update(Register::kControl, control, &stamped);
         }
@@ -111,29 +168,72 @@ public:
 
     // One port access: the byte written to or read from `reg`.
     void Access(Register reg, std::uint8_t value) {
-        ++time_;
-        bool stamped = false;
-        Update(reg, value, &stamped);
-        if (reg == Register::kStatus) {
-            Flush();  // the program is waiting on an input: let a viewer see the file so far
+        Tick();
+        const int r = static_cast<int>(reg);
+        if (!known_[r] || ((last_[r] ^ value) & kRegisterLines[r].mask) != 0) {
+            bool stamped = false;
+            Update(reg, value, &stamped);
+        }
+        if (++accessesSinceCheck_ >= kAccessesPerClockCheck) {
+            accessesSinceCheck_ = 0;
+            if (MonotonicNanoseconds() - lastFlush_ >= kFlushAfterNs) {
+                Flush();
+            }
         }
     }
 
-private:
-    void Set(Register reg, std::uint8_t value) {
-        for (std::size_t i = 0; i < kLineCount; ++i) {
-            if (kLines[i].reg == reg) {
-                levels_[i] = (value & kLines[i].mask) ? '1' : '0';
+    void Flush() {
+        lastFlush_ = MonotonicNanoseconds();
+        const char* next = buffer_.data();
+        std::size_t left = used_;
+        used_ = 0;
+        while (left > 0 && fault_.empty()) {
+            const ssize_t n = ::write(fd_, next, left);
+            if (n < 0 && errno == EINTR) {
+                continue;
             }
+            if (n <= 0) {
+                Fail(n < 0 ? errno : EIO);
+                break;
+            }
+            next += n;
+            left -= static_cast<std::size_t>(n);
         }
+    }
+
+    const std::string& fault() const { return fault_; }
+
+private:
+    void Tick() {
+        if (clock_ == TraceClock::kWall) {
+            const std::uint64_t us = (MonotonicNanoseconds() - start_) / 1000u;
+            time_ = us > time_ ? us : time_ + 1;
+        } else {
+            ++time_;
+        }
+    }
+
+    void Set(Register reg, std::uint8_t value) {
+        const RegisterLines& lines = kRegisterLines[static_cast<int>(reg)];
+        for (std::uint8_t k = 0; k < lines.count; ++k) {
+            const std::size_t i = lines.index[k];
+            levels_[i] = (value & kLines[i].mask) ? '1' : '0';
+        }
+        Known(reg, value);
     }
 
     void Update(Register reg, std::uint8_t value, bool* stamped) {
-        for (std::size_t i = 0; i < kLineCount; ++i) {
-            if (kLines[i].reg == reg) {
-                Change(i, (value & kLines[i].mask) ? '1' : '0', stamped);
-            }
+        const RegisterLines& lines = kRegisterLines[static_cast<int>(reg)];
+        for (std::uint8_t k = 0; k < lines.count; ++k) {
+            const std::size_t i = lines.index[k];
+            Change(i, (value & kLines[i].mask) ? '1' : '0', stamped);
         }
+        Known(reg, value);
+    }
+
+    void Known(Register reg, std::uint8_t value) {
+        known_[static_cast<int>(reg)] = true;
+        last_[static_cast<int>(reg)] = value;
     }
 
     void Change(std::size_t line, char level, bool* stamped) {
@@ -141,11 +241,13 @@ private:
             return;
         }
         if (!*stamped) {
-            std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(time_));
+            PutTime(time_);
             *stamped = true;
         }
         levels_[line] = level;
-        std::fprintf(file_, "%c%c\n", level, IdOf(line));
+        PutChar(level);
+        PutChar(IdOf(line));
+        PutChar('\n');
     }
 
     void Start() {
@@ -153,34 +255,63 @@ private:
             return;
         }
         started_ = true;
-        std::fputs("#0\n$dumpvars\n", file_);
+        Put("#0\n$dumpvars\n");
         for (std::size_t i = 0; i < kLineCount; ++i) {
-            std::fprintf(file_, "%c%c\n", levels_[i], IdOf(i));
+            PutChar(levels_[i]);
+            PutChar(IdOf(i));
+            PutChar('\n');
         }
-        std::fputs("$end\n", file_);
+        Put("$end\n");
     }
 
-    void Flush() {
-        if (std::fflush(file_) != 0 || std::ferror(file_)) {
-            Fail(errno);
+    // "#time\n", with room made first for the rest of the access's record.
+    void PutTime(std::uint64_t time) {
+        if (used_ + kRecordRoom > kBufferSize) {
+            Flush();
+        }
+        char* at = buffer_.data() + used_;
+        *at++ = '#';
+        at = std::to_chars(at, at + 20, time).ptr;
+        *at++ = '\n';
+        used_ = static_cast<std::size_t>(at - buffer_.data());
+    }
+
+    void PutChar(char c) {
+        if (used_ == kBufferSize) {
+            Flush();
+        }
+        buffer_[used_++] = c;
+    }
+
+    void Put(const char* text) {
+        while (*text != '\0') {
+            PutChar(*text++);
         }
     }
 
-    // A trace that stops being written is reported once, never lost in silence.
+    // A trace that stops being written is kept as a fault for the program to report; what
+    // cannot be written any more is dropped.
     void Fail(int err) {
-        if (!failed_) {
-            failed_ = true;
-            std::fprintf(stderr, "pinwork: writing the trace file %s failed: %s\n", path_.c_str(),
-                         std::strerror(err != 0 ? err : EIO));
+        if (fault_.empty()) {
+            fault_ = "cannot write the trace file " + Shown(path_) + ": " +
+                     std::strerror(err != 0 ? err : EIO);
         }
     }
 
-    std::FILE* file_;
+    int fd_;
     std::string path_;
+    TraceClock clock_;
     std::uint64_t time_ = 0;
+    std::uint64_t start_ = 0;
+    std::uint64_t lastFlush_ = 0;
+    unsigned accessesSinceCheck_ = 0;
     bool started_ = false;
-    bool failed_ = false;
     std::array<char, kLineCount> levels_{};
+    std::array<bool, kRegisters> known_{};
+    std::array<std::uint8_t, kRegisters> last_{};
+    std::string fault_;
+    std::size_t used_ = 0;
+    std::array<char, kBufferSize> buffer_{};
 };
 
 namespace {
@@ -222,15 +353,58 @@ private:
 
 }  // namespace
 
-std::shared_ptr<VcdTrace> OpenVcdTrace(const std::string& path, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        if (error != nullptr) {
-            *error = "cannot create the trace file " + path + ": " + std::strerror(errno);
-        }
-        return nullptr;
+namespace {
+
+// Opens the file for writing and takes an exclusive lock on it before it is emptied, so that a
+// second trace into the same file is refused instead of interleaving with the first. Only a
+// regular file is emptied: a pipe or a device is written as it is.
+int OpenLocked(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        *error = "cannot create the trace file " + Shown(path) + ": " + std::strerror(errno);
+        return -1;
     }
-    return std::make_shared<VcdTrace>(file, path);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        *error = "cannot trace to " + Shown(path) +
+                 ": another program is writing a trace to it; give another file";
+        ::close(fd);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+        *error = "cannot empty the trace file " + Shown(path) + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::shared_ptr<VcdTrace> OpenVcdTrace(const std::string& path, std::string* error,
+                                       TraceClock clock) {
+    std::string why;
+    const int fd = OpenLocked(path, &why);
+    std::shared_ptr<VcdTrace> trace;
+    if (fd >= 0) {
+        trace = std::make_shared<VcdTrace>(fd, path, clock);
+        if (!trace->fault().empty()) {
+            why = trace->fault();
+            trace.reset();
+        }
+    }
+    if (!trace && error != nullptr) {
+        *error = why;
+    }
+    return trace;
+}
+
+void FlushVcdTrace(VcdTrace& trace) {
+    trace.Flush();
+}
+
+std::string VcdTraceFault(const VcdTrace& trace) {
+    return trace.fault();
 }
 
 std::unique_ptr<PortBackend> TracePort(std::unique_ptr<PortBackend> inner,

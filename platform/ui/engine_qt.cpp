@@ -77,7 +77,7 @@ bool TakeQuitAfter(std::vector<std::string>* args, int* ms, std::string* error) 
         char* end = nullptr;
         const long parsed = std::strtol(value.c_str(), &end, 10);
         if (value.empty() || *end != '\0' || parsed < 0 || parsed > 3600000) {
-            *error = name + ": \"" + value + "\" is not a number of milliseconds from 0 to 3600000";
+            *error = name + ": " + Quoted(value) + " is not a number of milliseconds from 0 to 3600000";
             return false;
         }
         *ms = static_cast<int>(parsed);
@@ -144,7 +144,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
         return UsageError(parsed.error, exitStatus);
     }
     if (!parsed.rest.empty()) {
-        return UsageError("unexpected argument \"" + parsed.rest.front() + "\"", exitStatus);
+        return UsageError("unexpected argument " + Quoted(parsed.rest.front()), exitStatus);
     }
     if (!ApplyEngineOptions(parsed.options, &error)) {
         std::fprintf(stderr, "pinwork: %s\n", error.c_str());

@@ -51,3 +51,51 @@ TEST(EngineOptions, ACommandLineToolKeepsEverythingFromItsCommandOn) {
     EXPECT_TRUE(ParseEngineOptions({"--version"}, false).options.version);
     EXPECT_EQ(ParseEngineOptions({"file.txt"}, false).rest, Args{"file.txt"});
 }
+
+// A command line with two backends is refused whatever their order, naming both: taking the
+// last one would let a run meant for the bench reach the machine's ports.
+TEST(EngineOptions, TwoBackendsAreAUsageErrorNamingBoth) {
+    for (const Args& args : {Args{"--bench", "--direct-io"}, Args{"--direct-io", "--bench"},
+                             Args{"--direct-io", "--trace", "t.vcd", "--bench"}}) {
+        for (bool tool : {false, true}) {
+            const std::string error = ParseEngineOptions(args, tool).error;
+            EXPECT_NE(error.find("--bench"), std::string::npos) << error;
+            EXPECT_NE(error.find("--direct-io"), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
+    }
+    // The same option twice chooses one backend.
+    EXPECT_EQ(ParseEngineOptions({"--bench", "--bench"}, false).error, "");
+}
+
+TEST(EngineOptions, ABenchSettingWithoutTheBenchIsNamed) {
+    for (const char* setting : {"--bench-lpt1", "--bench-adc", "--bench-adc-volts",
+                                "--bench-status", "--bench-conversion-reads"}) {
+        const std::string value = std::string(setting) == "--bench-adc" ? "ok" : "0x80";
+        for (const Args& args : {Args{setting, value}, Args{"--direct-io", setting, value}}) {
+            const std::string error = ParseEngineOptions(args, true).error;
+            EXPECT_NE(error.find(std::string(setting) + " is a setting of the simulated bench"),
+                      std::string::npos)
+                << error;
+        }
+    }
+}
+
+TEST(EngineOptions, AnEmptyTraceFileNameIsAUsageError) {
+    for (const Args& args : {Args{"--trace", ""}, Args{"--trace="}}) {
+        EXPECT_EQ(ParseEngineOptions(args, false).error, "--trace needs a file name");
+    }
+}
+
+TEST(EngineOptions, AHugeArgumentIsCutInMessages) {
+    const std::string huge(100000, 'x');
+    const std::string error = ParseEngineOptions({"--bench", "--bench-adc", huge}, false).error;
+    EXPECT_LT(error.size(), 200u);
+    EXPECT_NE(error.find("'" + std::string(60, 'x') + "... (100000 bytes)'"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(Shown(std::string(60, 'y')), std::string(60, 'y'));  // short text stays whole
+    // A cut never splits a UTF-8 sequence: 59 ASCII bytes, then a two-byte character.
+    const std::string utf8 = std::string(59, 'a') + "\xC3\xA9" + std::string(10, 'b');
+    EXPECT_EQ(Shown(utf8), std::string(59, 'a') + "... (71 bytes)");
+}
