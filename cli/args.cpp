@@ -155,11 +155,11 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
     return false;
 }
 
-struct CommandName {
+struct CommandEntry {
     const char* name;
     Command command;
 };
-constexpr CommandName kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"ports", Command::kPorts},   {"data", Command::kData}, {"status", Command::kStatus},
     {"control", Command::kControl}, {"adc", Command::kAdc},  {"dac", Command::kDac},
     {"monitor", Command::kMonitor},
@@ -184,13 +184,6 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
     default:
         return false;
     }
-}
-
-const char* CommandName(Command command) {
-    for (const auto& c : kCommands) {
-        if (c.command == command) return c.name;
-    }
-    return "";
 }
 
 void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::string* error) {
@@ -233,6 +226,13 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
 }
 
 }  // namespace
+
+const char* CommandName(Command command) {
+    for (const auto& c : kCommands) {
+        if (c.command == command) return c.name;
+    }
+    return "";
+}
 
 bool ParseByte(const std::string& text, std::uint8_t* value) {
     unsigned long v = 0;

@@ -8,11 +8,13 @@
 #include <memory>
 
 #include "bench/bench.h"
+#include "platform/io.h"
 #include "platform/io/direct_port.h"
 #include "platform/memory.h"
 #include "platform/io/port_backend.h"
 #include "platform/io/ppdev_port.h"
 #include "platform/io/trace_port.h"
+#include "platform/core/messages.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ bool IsOption(const std::string& arg, const std::string& name) {
 struct Seen {
     std::string backendOption;  // the option that chose the backend, e.g. "--direct-io"
     std::string benchSetting;   // the first --bench-... setting
+    bool traceClock = false;    // --trace-clock given
 };
 
 // A second, different backend option is refused: taking the last one would let a command line
@@ -90,6 +93,13 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
         if (need("--trace")) {
             if (value.empty()) *error = "--trace needs a file name";
             else o->traceFile = value;
+        }
+    } else if (IsOption(arg, "--trace-clock")) {
+        if (need("--trace-clock")) {
+            if (value == "access") o->traceWallClock = false;
+            else if (value == "wall") o->traceWallClock = true;
+            else *error = "--trace-clock: " + Quoted(value) + " is none of access, wall";
+            seen->traceClock = true;
         }
     } else if (IsOption(arg, "--bench-lpt1") || IsOption(arg, "--bench-lpt2")) {
         const std::string name = arg.substr(0, 12);
@@ -138,6 +148,12 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
     return true;
 }
 
+// The line trace of the run, from --trace.
+std::shared_ptr<VcdTrace>& RunTrace() {
+    static std::shared_ptr<VcdTrace> trace;
+    return trace;
+}
+
 }  // namespace
 
 // The BIOS data area of a machine whose /dev/mem this user may not read (no root, or kernel
@@ -176,29 +192,14 @@ PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
         std::memcpy(dest, words + (address - kFirstWord), count);
         if (!noted) {
             std::fprintf(stderr,
-                         "pinwork: cannot read the BIOS data area (%s); LPT1 and LPT2 are taken "
+                         "%s: cannot read the BIOS data area (%s); LPT1 and LPT2 are taken "
                          "from the kernel's parallel-port list instead\n",
+                         ProgramName(),
                          why->c_str());
             noted = true;
         }
         return true;
     };
-}
-
-std::string Shown(const std::string& text) {
-    constexpr std::size_t kShown = 60;
-    if (text.size() <= kShown) {
-        return text;
-    }
-    std::size_t cut = kShown;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-        --cut;  // not inside a UTF-8 sequence
-    }
-    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " bytes)";
-}
-
-std::string Quoted(const std::string& text) {
-    return "'" + Shown(text) + "'";
 }
 
 // 888, 0x378, 378h, 0b1010; no sign, no spaces.
@@ -258,6 +259,9 @@ ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stop
         !parsed.options.help && !parsed.options.version) {
         parsed.error = seen.benchSetting + " is a setting of the simulated bench: it needs --bench";
     }
+    if (parsed.error.empty() && seen.traceClock && parsed.options.traceFile.empty()) {
+        parsed.error = "--trace-clock is a setting of the line trace: it needs --trace FILE";
+    }
     return parsed;
 }
 
@@ -268,6 +272,8 @@ const char* EngineOptionsHelp() {
            "                           /dev/parportN (needs root or CAP_SYS_RAWIO)\n"
            "  --trace FILE             write every line change of the port to FILE as a\n"
            "                           Value Change Dump (GTKWave, PulseView, sigrok-cli)\n"
+           "  --trace-clock access|wall   time in the trace: one port access per microsecond\n"
+           "                           (default), or the time since the start of the run\n"
            "  --help, --version        show this text or the version, and exit\n"
            "Bench settings (with --bench):\n"
            "  --bench-lpt1 WORD        BIOS word of LPT1 (default 0x378; 0 = no port)\n"
@@ -312,21 +318,47 @@ bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
         break;
     }
 
-    // The trace lives as long as the ports it wraps; the last reference, dropped at exit,
-    // ends the file.
-    static std::shared_ptr<VcdTrace> trace;
+    // The trace lives as long as the ports it wraps, or until the run is finished.
+    std::shared_ptr<VcdTrace>& trace = RunTrace();
     trace.reset();
     SetPortDecorator(nullptr);
     if (!options.traceFile.empty()) {
         std::string why;
-        trace = OpenVcdTrace(options.traceFile, &why);
+        trace = OpenVcdTrace(options.traceFile, &why,
+                             options.traceWallClock ? TraceClock::kWall : TraceClock::kAccess);
         if (!trace) {
             *error = why;  // names the file and the reason
             return false;
         }
         SetPortDecorator([](std::unique_ptr<PortBackend> inner) {
-            return TracePort(std::move(inner), trace);
+            return TracePort(std::move(inner), RunTrace());
         });
     }
     return true;
+}
+
+void FlushLineTrace() {
+    if (RunTrace()) {
+        FlushVcdTrace(*RunTrace());
+    }
+}
+
+std::string LineTraceFault() {
+    return RunTrace() ? VcdTraceFault(*RunTrace()) : std::string();
+}
+
+bool FinishEngine(std::string* error) {
+    ClosePort();
+    SetPortDecorator(nullptr);
+    std::shared_ptr<VcdTrace>& trace = RunTrace();
+    if (!trace) {
+        return true;
+    }
+    const std::string fault = EndVcdTrace(*trace);
+    trace.reset();
+    if (fault.empty()) {
+        return true;
+    }
+    *error = fault;
+    return false;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/messages.h"
 #include "platform/memory.h"
 
 enum class PortBackendKind { kPpdev, kDirect, kBench };
@@ -17,6 +18,7 @@ enum class BenchAdcFault { kNone, kAbsent, kDead };
 struct EngineOptions {
     PortBackendKind backend = PortBackendKind::kPpdev;
     std::string traceFile;                    // --trace FILE: VCD of every line change
+    bool traceWallClock = false;              // --trace-clock wall: stamp accesses with time
     bool help = false;
     bool version = false;
     // Simulated bench.
@@ -40,12 +42,6 @@ struct ParsedOptions {
 // any unknown option is an error.
 ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stopAtFirstOperand);
 
-// Text from the command line as a message shows it: at most its first 60 characters, then
-// "..." and its length in bytes, so that a huge argument does not flood the terminal. Quoted puts
-// it in single quotes.
-std::string Shown(const std::string& text);
-std::string Quoted(const std::string& text);
-
 // The option lines of the usage text.
 const char* EngineOptionsHelp();
 const char* EngineVersion();
@@ -65,3 +61,13 @@ PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
 // Returns false, with the reason in `error`, when something cannot be set up (a trace file
 // that cannot be created, for instance).
 bool ApplyEngineOptions(const EngineOptions& options, std::string* error);
+
+// The run's line trace (--trace), for the program's main loop: FlushLineTrace writes out
+// what is buffered, before the program waits; LineTraceFault is the first fault in writing
+// the file, empty while there is none (and without a trace).
+void FlushLineTrace();
+std::string LineTraceFault();
+
+// Ends the run: closes the port and completes the trace file. False, with the reason, when
+// the trace could not be written at some point of the run.
+bool FinishEngine(std::string* error);

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/core/engine_options.h"
+#include "platform/core/messages.h"
 #include "port/spp.h"
 #include "spi/spi.h"
 
@@ -132,10 +132,16 @@ public:
 
     // Writes the initial values if no port came yet and a final timestamp one bus cycle
     // after the last access, which readers need to show the last change.
-    ~VcdTrace() {
+    ~VcdTrace() { End(); }
+
+    void End() {
+        if (ended_) {
+            return;
+        }
         Start();
         PutTime(time_ + 1);
         Flush();
+        ended_ = true;
         if (::close(fd_) != 0) {
             Fail(errno);
         }
@@ -147,6 +153,9 @@ public:
     // A port joins the trace, with its output latches as they stand (status unknown until
     // read). The first port sets the initial values; a later one changes lines as an access.
     void Attach(std::uint8_t data, std::uint8_t control) {
+        if (ended_) {
+            return;
+        }
         if (!started_) {
             Set(Register::kData, data);
             Set(Register::kControl, control);
@@ -168,6 +177,9 @@ public:
 
     // One port access: the byte written to or read from `reg`.
     void Access(Register reg, std::uint8_t value) {
+        if (ended_) {
+            return;
+        }
         Tick();
         const int r = static_cast<int>(reg);
         if (!known_[r] || ((last_[r] ^ value) & kRegisterLines[r].mask) != 0) {
@@ -183,6 +195,9 @@ public:
     }
 
     void Flush() {
+        if (ended_) {
+            return;
+        }
         lastFlush_ = MonotonicNanoseconds();
         const char* next = buffer_.data();
         std::size_t left = used_;
@@ -306,6 +321,7 @@ private:
     std::uint64_t lastFlush_ = 0;
     unsigned accessesSinceCheck_ = 0;
     bool started_ = false;
+    bool ended_ = false;
     std::array<char, kLineCount> levels_{};
     std::array<bool, kRegisters> known_{};
     std::array<std::uint8_t, kRegisters> last_{};
@@ -404,6 +420,11 @@ void FlushVcdTrace(VcdTrace& trace) {
 }
 
 std::string VcdTraceFault(const VcdTrace& trace) {
+    return trace.fault();
+}
+
+std::string EndVcdTrace(VcdTrace& trace) {
+    trace.End();
     return trace.fault();
 }
 

@@ -41,3 +41,7 @@ void FlushVcdTrace(VcdTrace& trace);
 // The first fault in writing the file ("cannot write the trace file F: reason"), empty while
 // there is none. After a fault nothing more is written.
 std::string VcdTraceFault(const VcdTrace& trace);
+
+// Completes and closes the file now, as the last owner letting go would; accesses after it are
+// not traced. The fault of the whole run, empty when every byte was written.
+std::string EndVcdTrace(VcdTrace& trace);
