@@ -34,10 +34,8 @@ int RunMonitor(const Request& request, std::FILE* out, std::FILE* err) {
         errno = 0;
         PrintMonitorRow(out, request.format, at, row);
         if (const int status = CheckOutput(out, err, "monitor", errno)) return status;
-        const std::string fault = LineTraceFault();
-        if (!fault.empty()) {
-            std::fprintf(err, "pinwork-cli: monitor: %s; stopped\n", fault.c_str());
-            return 1;
+        if (!LineTraceFault().empty()) {
+            return 1;  // the run stops; the fault is said once, when the run is finished
         }
     }
     return 0;

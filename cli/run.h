@@ -27,7 +27,7 @@ int CheckOutput(std::FILE* out, std::FILE* err, const char* what, int writeErrno
 // Converter-mode ticks at the request's interval until its count is reached or a stop signal
 // arrives; every row is written and flushed before the next tick, and the trace before each
 // wait. The port must be open. Returns 0, or the status of CheckOutput when a row could not be
-// written, or 1 when the trace could not be written.
+// written, or 1 when the trace could not be written (said by RunCli as it ends the run).
 int RunMonitor(const Request& request, std::FILE* out, std::FILE* err);
 
 // The synopsis printed with a usage error, and the full help.

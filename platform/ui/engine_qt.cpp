@@ -1,6 +1,8 @@
 // Starting the engine of the panel program: the command line, the application object, the
 // port set-up and, on the bench, the bench window.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,6 +18,8 @@
 #include "bench/ui/bench_panel.h"
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
+#include "platform/core/process.h"
+#include "platform/ui/stop_signals.h"
 #include "platform/ui/ui_engine.h"
 
 namespace {
@@ -36,19 +40,32 @@ void PrintUsage(std::FILE* to) {
                  EngineOptionsHelp(), kQuitAfter);
 }
 
+// After --help or --version (errno cleared before it): 0 when the text went out, else 1 with
+// the reason.
+int Written(const char* what) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return 0;
+    }
+    std::fprintf(stderr, "pinwork: %s: cannot write to standard output: %s\n", what,
+                 std::strerror(errno != 0 ? errno : EIO));
+    return 1;
+}
+
 // --help and --version are answered before the application object exists, so that they work
 // without a display.
 bool Informational(int argc, char* argv[], int* exitStatus) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
+            errno = 0;
             PrintUsage(stdout);
-            *exitStatus = 0;
+            *exitStatus = Written("--help");
             return true;
         }
         if (arg == "--version") {
+            errno = 0;
             std::printf("pinwork %s\n", EngineVersion());
-            *exitStatus = 0;
+            *exitStatus = Written("--version");
             return true;
         }
     }
@@ -130,6 +147,8 @@ bool UsageError(const std::string& message, int* exitStatus) {
 }  // namespace
 
 bool InitEngine(int argc, char* argv[], int* exitStatus) {
+    ReserveStandardStreams();
+    IgnoreWriteSignals();
     if (Informational(argc, argv, exitStatus)) {
         return false;
     }
@@ -146,6 +165,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     if (!parsed.rest.empty()) {
         return UsageError("unexpected argument " + Quoted(parsed.rest.front()), exitStatus);
     }
+    ui::InstallStopSignals();  // from here on the trace file is completed however we end
     if (!ApplyEngineOptions(parsed.options, &error)) {
         std::fprintf(stderr, "pinwork: %s\n", error.c_str());
         *exitStatus = 1;
@@ -162,6 +182,8 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     // only through its own callbacks.
     app->setQuitOnLastWindowClosed(false);
     ui::SetQuitAfter(quitAfter);
+    ui::WatchStopSignals();
+    ui::FlushTraceWhenIdle();
 
     if (parsed.options.backend == PortBackendKind::kBench) {
         QWidget* benchPanel = bench::CreateBenchPanel(bench::TheBoard());
@@ -177,4 +199,13 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     }
     *exitStatus = 0;
     return true;
+}
+
+int EndEngine(int exitStatus) {
+    std::string why;
+    if (!FinishEngine(&why)) {
+        ui::SayTraceFault(why);
+        return 1;
+    }
+    return exitStatus;
 }
