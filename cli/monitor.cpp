@@ -24,9 +24,10 @@ int RunMonitor(const Request& request, std::FILE* out, std::FILE* err) {
     const double interval = request.intervalMs / 1000.0;
     for (long n = 0; !request.count || n < *request.count; ++n) {
         // Ticks keep to a fixed schedule from the first one, so a long log does not drift.
-        if (n > 0) {
+        const double due = start + static_cast<double>(n) * interval;
+        if (n > 0 && due > MonotonicSeconds()) {
             FlushLineTrace();  // what the trace holds is on disk while the program waits
-            WaitUntil(start + static_cast<double>(n) * interval);
+            WaitUntil(due);
         }
         if (StopRequested()) break;
         const double at = MonotonicSeconds() - start;

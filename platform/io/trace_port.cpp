@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -50,7 +51,7 @@ constexpr Line kLines[] = {
 constexpr std::size_t kLineCount = std::size(kLines);
 
 // VCD identifiers: one printable character each, from '!' on.
-char IdOf(std::size_t line) {
+constexpr char IdOf(std::size_t line) {
     return static_cast<char>('!' + line);
 }
 
@@ -72,19 +73,35 @@ const char kHeaderEnd[] =
 constexpr int kRegisters = 3;
 
 // The lines of each register in the order of kLines, which is the order their changes are
-// written in, and the bits of the register that have a line.
+// written in: their identifiers, and for every byte of the register the same bits moved to
+// that order (bit k: the register's k-th line), so that only the lines that changed are
+// visited, lowest first.
 struct RegisterLines {
     std::uint8_t count = 0;
-    std::uint8_t index[8] = {};
-    std::uint8_t mask = 0;
+    char id[8] = {};
+    std::uint8_t mask = 0;             // the bits of the register that have a line
+    std::uint8_t inLineOrder[256] = {};
 };
 
 constexpr std::array<RegisterLines, kRegisters> MakeRegisterLines() {
     std::array<RegisterLines, kRegisters> lines{};
+    std::uint8_t bit[kRegisters][8] = {};
     for (std::size_t i = 0; i < kLineCount; ++i) {
         RegisterLines& r = lines[static_cast<int>(kLines[i].reg)];
-        r.index[r.count++] = static_cast<std::uint8_t>(i);
+        bit[static_cast<int>(kLines[i].reg)][r.count] = kLines[i].mask;
+        r.id[r.count] = IdOf(i);
+        ++r.count;
         r.mask = static_cast<std::uint8_t>(r.mask | kLines[i].mask);
+    }
+    for (int reg = 0; reg < kRegisters; ++reg) {
+        RegisterLines& r = lines[reg];
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int k = 0; k < r.count; ++k) {
+                if ((byte & bit[reg][k]) != 0) {
+                    r.inLineOrder[byte] = static_cast<std::uint8_t>(r.inLineOrder[byte] | (1u << k));
+                }
+            }
+        }
     }
     return lines;
 }
@@ -99,11 +116,45 @@ std::uint64_t MonotonicNanoseconds() {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 // Room for the biggest record of one access: a timestamp and every line of a register.
-constexpr std::size_t kRecordRoom = 32 + 3 * 8;
+constexpr std::size_t kRecordRoom = 2 + 24 + 3 * 8;
 // While the port is busy, the clock is looked at every this many accesses, and the buffer is
 // written out when the last write lies this long ago.
 constexpr unsigned kAccessesPerClockCheck = 256;
 constexpr std::uint64_t kFlushAfterNs = 500000000u;
+
+// The time as the decimal digits of its timestamp line, kept up to date as it counts on, so
+// that the common step, one access later, is a carry through the last digits and not a
+// conversion. The digits stand at the start of a fixed block that is copied whole.
+class TimeText {
+public:
+    static constexpr std::size_t kBlock = 24;
+
+    explicit TimeText(std::uint64_t time) { Set(time); }
+
+    void Set(std::uint64_t time) {
+        size_ = static_cast<std::size_t>(std::to_chars(text_, text_ + 20, time).ptr - text_);
+    }
+
+    void Increment() {
+        std::size_t i = size_;
+        while (i > 0 && text_[i - 1] == '9') {
+            text_[--i] = '0';
+        }
+        if (i > 0) {
+            ++text_[i - 1];
+        } else {  // 99..9 becomes 100..0
+            text_[0] = '1';
+            text_[size_++] = '0';
+        }
+    }
+
+    const char* block() const { return text_; }  // kBlock bytes, the digits first
+    std::size_t size() const { return size_; }
+
+private:
+    char text_[kBlock] = {};
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -113,7 +164,7 @@ class VcdTrace {
 public:
     VcdTrace(int fd, std::string path, TraceClock clock)
         : fd_(fd), path_(std::move(path)), clock_(clock) {
-        levels_.fill('x');
+        initial_.fill('x');
         start_ = MonotonicNanoseconds();
         lastFlush_ = start_;
         Put(kHeaderStart);
@@ -130,25 +181,28 @@ public:
         Flush();
     }
 
-    // Writes the initial values if no port came yet and a final timestamp one bus cycle
-    // after the last access, which readers need to show the last change.
     ~VcdTrace() { End(); }
 
+    VcdTrace(const VcdTrace&) = delete;
+    VcdTrace& operator=(const VcdTrace&) = delete;
+
+    // Writes the initial values if no port came yet and a final timestamp one bus cycle
+    // after the last access, which readers need to show the last change; then closes the file.
     void End() {
         if (ended_) {
             return;
         }
         Start();
-        PutTime(time_ + 1);
+        Tick();
+        Room();
+        PutTime();
+        Ready();
         Flush();
         ended_ = true;
         if (::close(fd_) != 0) {
             Fail(errno);
         }
     }
-
-    VcdTrace(const VcdTrace&) = delete;
-    VcdTrace& operator=(const VcdTrace&) = delete;
 
     // A port joins the trace, with its output latches as they stand (status unknown until
     // read). The first port sets the initial values; a later one changes lines as an access.
@@ -157,20 +211,17 @@ public:
             return;
         }
         if (!started_) {
-            Set(Register::kData, data);
-            Set(Register::kControl, control);
+            Initial(Register::kData, data);
+            Initial(Register::kControl, control);
             Start();
         } else {
             Tick();
+            Room();
             bool stamped = false;
-            for (std::size_t i = 0; i < kLineCount; ++i) {
-                if (kLines[i].reg == Register::kStatus) {
-                    Change(i, 'x', &stamped);
-                }
-            }
-            known_[static_cast<int>(Register::kStatus)] = false;
+            Unknown(Register::kStatus, &stamped);
             Update(Register::kData, data, &stamped);
             Update(Register::kControl, control, &stamped);
+            Ready();
         }
         Flush();
     }
@@ -183,9 +234,11 @@ public:
         Tick();
         const int r = static_cast<int>(reg);
         if (!known_[r] || ((last_[r] ^ value) & kRegisterLines[r].mask) != 0) {
+            Room();
             bool stamped = false;
             Update(reg, value, &stamped);
         }
+        Ready();
         if (++accessesSinceCheck_ >= kAccessesPerClockCheck) {
             accessesSinceCheck_ = 0;
             if (MonotonicNanoseconds() - lastFlush_ >= kFlushAfterNs) {
@@ -219,50 +272,82 @@ public:
     const std::string& fault() const { return fault_; }
 
 private:
+    // The time of this access, as a number and as the digits of its timestamp. With the access
+    // clock the digits were made ready at the end of the access before (Ready), where the
+    // bytes they are made of are written long before they are read again.
     void Tick() {
         if (clock_ == TraceClock::kWall) {
             const std::uint64_t us = (MonotonicNanoseconds() - start_) / 1000u;
             time_ = us > time_ ? us : time_ + 1;
+            timeText_.Set(time_);
         } else {
             ++time_;
         }
     }
 
-    void Set(Register reg, std::uint8_t value) {
-        const RegisterLines& lines = kRegisterLines[static_cast<int>(reg)];
-        for (std::uint8_t k = 0; k < lines.count; ++k) {
-            const std::size_t i = lines.index[k];
-            levels_[i] = (value & kLines[i].mask) ? '1' : '0';
+    void Ready() {
+        if (clock_ == TraceClock::kAccess) {
+            timeText_.Increment();
         }
-        Known(reg, value);
     }
 
+    // The value a register has when the trace starts.
+    void Initial(Register reg, std::uint8_t value) {
+        const int r = static_cast<int>(reg);
+        for (std::size_t i = 0; i < kLineCount; ++i) {
+            if (kLines[i].reg == reg) {
+                initial_[i] = (value & kLines[i].mask) ? '1' : '0';
+            }
+        }
+        known_[r] = true;
+        last_[r] = value;
+    }
+
+    // The lines of a register that changed (all of them where it was not known), each as its
+    // level and identifier, after the access's timestamp if none came yet. Needs Room().
     void Update(Register reg, std::uint8_t value, bool* stamped) {
-        const RegisterLines& lines = kRegisterLines[static_cast<int>(reg)];
-        for (std::uint8_t k = 0; k < lines.count; ++k) {
-            const std::size_t i = lines.index[k];
-            Change(i, (value & kLines[i].mask) ? '1' : '0', stamped);
-        }
-        Known(reg, value);
-    }
-
-    void Known(Register reg, std::uint8_t value) {
-        known_[static_cast<int>(reg)] = true;
-        last_[static_cast<int>(reg)] = value;
-    }
-
-    void Change(std::size_t line, char level, bool* stamped) {
-        if (levels_[line] == level) {
+        const int r = static_cast<int>(reg);
+        const RegisterLines& lines = kRegisterLines[r];
+        const std::uint8_t changed =
+            known_[r] ? static_cast<std::uint8_t>((last_[r] ^ value) & lines.mask) : lines.mask;
+        known_[r] = true;
+        last_[r] = value;
+        if (changed == 0) {
             return;
         }
         if (!*stamped) {
-            PutTime(time_);
+            PutTime();
             *stamped = true;
         }
-        levels_[line] = level;
-        PutChar(level);
-        PutChar(IdOf(line));
-        PutChar('\n');
+        char* at = buffer_.data() + used_;
+        const unsigned levels = lines.inLineOrder[value];
+        for (unsigned left = lines.inLineOrder[changed]; left != 0; left &= left - 1) {
+            const int k = std::countr_zero(left);
+            at[0] = static_cast<char>('0' + ((levels >> k) & 1u));
+            at[1] = lines.id[k];
+            at[2] = '\n';
+            at += 3;
+        }
+        used_ = static_cast<std::size_t>(at - buffer_.data());
+    }
+
+    // A register's lines become unknown again (x), as the status lines of a port joining.
+    void Unknown(Register reg, bool* stamped) {
+        const int r = static_cast<int>(reg);
+        if (!known_[r]) {
+            return;
+        }
+        known_[r] = false;
+        if (!*stamped) {
+            PutTime();
+            *stamped = true;
+        }
+        const RegisterLines& lines = kRegisterLines[r];
+        for (std::uint8_t k = 0; k < lines.count; ++k) {
+            PutChar('x');
+            PutChar(lines.id[k]);
+            PutChar('\n');
+        }
     }
 
     void Start() {
@@ -272,21 +357,26 @@ private:
         started_ = true;
         Put("#0\n$dumpvars\n");
         for (std::size_t i = 0; i < kLineCount; ++i) {
-            PutChar(levels_[i]);
+            PutChar(initial_[i]);
             PutChar(IdOf(i));
             PutChar('\n');
         }
         Put("$end\n");
     }
 
-    // "#time\n", with room made first for the rest of the access's record.
-    void PutTime(std::uint64_t time) {
+    // Makes room in the buffer for the record of one access.
+    void Room() {
         if (used_ + kRecordRoom > kBufferSize) {
             Flush();
         }
+    }
+
+    // "#time\n" for the current time. Needs Room().
+    void PutTime() {
         char* at = buffer_.data() + used_;
         *at++ = '#';
-        at = std::to_chars(at, at + 20, time).ptr;
+        std::memcpy(at, timeText_.block(), TimeText::kBlock);  // a fixed size: no call
+        at += timeText_.size();
         *at++ = '\n';
         used_ = static_cast<std::size_t>(at - buffer_.data());
     }
@@ -317,14 +407,15 @@ private:
     std::string path_;
     TraceClock clock_;
     std::uint64_t time_ = 0;
+    TimeText timeText_{1};  // the digits of the next access's time
     std::uint64_t start_ = 0;
     std::uint64_t lastFlush_ = 0;
     unsigned accessesSinceCheck_ = 0;
     bool started_ = false;
     bool ended_ = false;
-    std::array<char, kLineCount> levels_{};
-    std::array<bool, kRegisters> known_{};
-    std::array<std::uint8_t, kRegisters> last_{};
+    std::array<char, kLineCount> initial_{};      // the values at time 0
+    std::array<bool, kRegisters> known_{};        // a register's lines have a level
+    std::array<std::uint8_t, kRegisters> last_{}; // and these are they
     std::string fault_;
     std::size_t used_ = 0;
     std::array<char, kBufferSize> buffer_{};
