@@ -234,16 +234,11 @@ public:
         Tick();
         const int r = static_cast<int>(reg);
         if (!known_[r] || ((last_[r] ^ value) & kRegisterLines[r].mask) != 0) {
-            Room();
-            bool stamped = false;
-            Update(reg, value, &stamped);
+            Record(reg, value);
         }
         Ready();
         if (++accessesSinceCheck_ >= kAccessesPerClockCheck) {
-            accessesSinceCheck_ = 0;
-            if (MonotonicNanoseconds() - lastFlush_ >= kFlushAfterNs) {
-                Flush();
-            }
+            FlushIfDue();
         }
     }
 
@@ -272,17 +267,36 @@ public:
     const std::string& fault() const { return fault_; }
 
 private:
+    // The rarer parts of an access stay out of line, so that the common one, a port access
+    // that changes no line, is inlined where the port is called.
+    [[gnu::noinline]] void Record(Register reg, std::uint8_t value) {
+        Room();
+        bool stamped = false;
+        Update(reg, value, &stamped);
+    }
+
+    [[gnu::noinline]] void FlushIfDue() {
+        accessesSinceCheck_ = 0;
+        if (MonotonicNanoseconds() - lastFlush_ >= kFlushAfterNs) {
+            Flush();
+        }
+    }
+
     // The time of this access, as a number and as the digits of its timestamp. With the access
     // clock the digits were made ready at the end of the access before (Ready), where the
     // bytes they are made of are written long before they are read again.
     void Tick() {
         if (clock_ == TraceClock::kWall) {
-            const std::uint64_t us = (MonotonicNanoseconds() - start_) / 1000u;
-            time_ = us > time_ ? us : time_ + 1;
-            timeText_.Set(time_);
+            WallTick();
         } else {
             ++time_;
         }
+    }
+
+    [[gnu::noinline]] void WallTick() {
+        const std::uint64_t us = (MonotonicNanoseconds() - start_) / 1000u;
+        time_ = us > time_ ? us : time_ + 1;
+        timeText_.Set(time_);
     }
 
     void Ready() {
