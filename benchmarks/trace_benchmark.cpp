@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/state.h"
 #include "cli/commands.h"
@@ -28,11 +29,11 @@ void BM_CliTick(benchmark::State& state) {
         return;
     }
     const std::string vcd = std::string(dir) + "/tick.vcd";
-    EngineOptions options;
-    options.backend = PortBackendKind::kBench;
-    if (traced != 0) options.traceFile = traced == 1 ? vcd : "/dev/null";
-    std::string error;
-    if (!ApplyEngineOptions(options, &error)) {
+    std::vector<std::string> args = {"--bench"};
+    if (traced != 0) args.insert(args.end(), {"--trace", traced == 1 ? vcd : "/dev/null"});
+    const ParsedOptions parsed = ParseEngineOptions(args, false);
+    std::string error = parsed.error;
+    if (!error.empty() || !ApplyEngineOptions(parsed.options, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }

@@ -1,6 +1,5 @@
 // Starting the engine of the panel program: the command line, the application object, the
-// port set-up and, on the bench, the bench window.
-#include <algorithm>
+// port set-up and the window of a plug-in backend (the bench's).
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -9,22 +8,33 @@
 #include <vector>
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QRect>
-#include <QScreen>
-#include <QWidget>
 
-#include "bench/bench.h"
-#include "bench/ui/bench_panel.h"
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
 #include "platform/core/process.h"
+#include "platform/ui/accessible_controls.h"
 #include "platform/ui/stop_signals.h"
 #include "platform/ui/ui_engine.h"
 
 namespace {
 
 constexpr const char* kQuitAfter = "--quit-after";
+
+// The keys of the two panel files as shipped (their mnemonics are part of the files).
+constexpr const char* kKeyboardHelp =
+    "Keyboard (no pointer needed):\n"
+    "  Every panel      Tab, Shift+Tab  next, previous control   Space  flip a switch\n"
+    "                   Ctrl+W          close the panel, as its close button does\n"
+    "  Port selection   Alt+P           the port chooser: Up, Down, Home, End or a letter\n"
+    "                                   show a port, Return chooses it (Space opens the\n"
+    "                                   list; there Return or Space chooses)\n"
+    "  Operator panel   Alt+M           Mode: register mode / converter mode\n"
+    "                   Alt+D           Data value: type binary (10100101), 0xA5, A5h or\n"
+    "                                   165; Up, Down step; Ctrl+0 to Ctrl+7 flip D0 to D7\n"
+    "                   Alt+A           DAC set-point: type volts; Up, Down step 0.1 V\n"
+    "                   Alt+S  STROBE   Alt+F  AUTOFEED   Alt+I  INIT   Alt+N  SELECT IN\n"
+    "                   Alt+L           status lines as pin levels\n"
+    "                   Alt+V           control lines as pin levels\n";
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
@@ -36,8 +46,10 @@ void PrintUsage(std::FILE* to) {
                  "  %s MS          end the program MS milliseconds after its event loop\n"
                  "                           starts, its first panel shown (start-up timing)\n"
                  "\n"
-                 "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n",
-                 EngineOptionsHelp(), kQuitAfter);
+                 "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n"
+                 "\n"
+                 "%s",
+                 EngineOptionsHelp().c_str(), kQuitAfter, kKeyboardHelp);
 }
 
 // After --help or --version (errno cleared before it): 0 when the text went out, else 1 with
@@ -184,18 +196,10 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     ui::SetQuitAfter(quitAfter);
     ui::WatchStopSignals();
     ui::FlushTraceWhenIdle();
+    ui::InstallAccessibleControls();  // the bench window's chooser too
 
-    if (parsed.options.backend == PortBackendKind::kBench) {
-        QWidget* benchPanel = bench::CreateBenchPanel(bench::TheBoard());
-        // The program's panels open where the window manager puts them, usually top left; the
-        // bench sits at the right of the screen so that both can be watched at once.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect free = screen->availableGeometry();
-            benchPanel->adjustSize();
-            benchPanel->move(std::max(free.left(), free.right() - benchPanel->width() - 24),
-                             free.top() + 24);
-        }
-        benchPanel->show();
+    if (parsed.options.backend == PortBackendKind::kPlugin) {
+        OpenBackendWindow(parsed.options.plugin);
     }
     *exitStatus = 0;
     return true;

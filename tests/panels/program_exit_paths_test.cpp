@@ -124,7 +124,7 @@ TEST(ProgramExitPaths, TwoBackendsAreAUsageErrorNamingBoth) {
     const ProcessResult r =
         RunProcess({PINWORK_EXE, "--direct-io", "--bench-status=0xF0"}, kOffscreen);
     EXPECT_EQ(r.exitStatus, 2) << r.err;
-    EXPECT_NE(r.err.find("--bench-status is a setting of the simulated bench"), std::string::npos)
+    EXPECT_NE(r.err.find("--bench-status is a setting of --bench: it needs --bench"), std::string::npos)
         << r.err;
 }
 
