@@ -64,12 +64,15 @@ int RunOnPort(const Request& r, std::FILE* out, std::FILE* err) {
     return CheckOutput(out, err, CommandName(r.command), errno);
 }
 
-// The command itself, once the command line is known to be good.
-int RunCommand(const Request& r, std::FILE* out, std::FILE* err) {
+// The command itself, once the command line is known to be good. The stop signals are held
+// once the trace is open, so that a stop lets the command end its work and the trace be
+// completed.
+int RunCommand(const Request& r, StopSignals& stops, std::FILE* out, std::FILE* err) {
     std::string why;
     if (!ApplyEngineOptions(r.engine, &why)) {
         return Fault(err, why);
     }
+    stops.Hold();
     if (r.command == Command::kPorts) {
         DiscoverPorts();
         errno = 0;
@@ -114,9 +117,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
         std::fprintf(out, "pinwork-cli %s\n", EngineVersion());
         return CheckOutput(out, err, "--version", errno);
     }
-    // A stop signal lets the command end its work; then the trace is completed.
     StopSignals stops;
-    int status = RunCommand(r, out, err);
+    int status = RunCommand(r, stops, out, err);
     std::string why;
     if (!FinishEngine(&why)) {
         std::fprintf(err, "pinwork-cli: %s\n", why.c_str());

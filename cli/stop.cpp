@@ -34,6 +34,9 @@ StopSignals::StopSignals() {
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < kStopCount; ++i) sigaction(kStopSignals[i], &action, &gOld[i]);
+}
+
+void StopSignals::Hold() {
     const sigset_t stops = StopSet();
     sigprocmask(SIG_BLOCK, &stops, &gWaitMask);
     for (int s : kStopSignals) sigdelset(&gWaitMask, s);

@@ -5,12 +5,15 @@
 
 namespace cli {
 
-// Installs the stop handler for the life of the object and blocks the stop signals: one that
-// arrives while the run works is kept until the run waits (WaitUntil) or ends.
+// Installs the stop handler for the life of the object. Hold() then blocks the stop signals:
+// one that arrives while the run works is kept until the run waits (WaitUntil) or ends.
+// Before Hold(), a stop signal interrupts a call that blocks (the open of a FIFO as the trace
+// file, say), which then fails.
 class StopSignals {
 public:
     StopSignals();
     ~StopSignals();
+    void Hold();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 };
