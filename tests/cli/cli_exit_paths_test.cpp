@@ -3,6 +3,7 @@
 // run is ended from outside. Whatever happens, the trace file is complete or the run says why.
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -195,6 +196,25 @@ TEST(CliTraceFault, ASecondRunTracingIntoTheSameFileIsRefused) {
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Finish(), 0) << first.err();
     EXPECT_EQ(Incomplete(ReadFile(vcd)), "");
+}
+
+// Ctrl-C while the trace file, a FIFO, waits for its reader: the run ends with the reason
+// instead of waiting on.
+TEST(CliTraceFault, AStopWhileTheTraceFileOpensEndsTheRun) {
+    TempDir dir;
+    const auto fifo = dir.path() / "trace.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cli_test::RunningCli child({"--bench", "--trace", fifo.string(), "status"});
+    const std::string wchan = "/proc/" + std::to_string(child.pid()) + "/wchan";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadFile(wchan) != "wait_for_partner") {  // the kernel's wait for a FIFO's reader
+        if (std::chrono::steady_clock::now() > deadline) GTEST_SKIP() << "never seen waiting";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    child.Signal(SIGINT);
+    EXPECT_EQ(child.Finish(), 1);
+    EXPECT_EQ(child.err(), "pinwork-cli: cannot create the trace file " + fifo.string() +
+                               ": Interrupted system call\n");
 }
 
 // Stopped from outside: Ctrl-C, kill, a dropped terminal, and a reader that stops early.

@@ -51,6 +51,7 @@ public:
     const std::string& out() const { return out_; }
     const std::string& err() const { return err_; }
     int signal() const { return signal_; }  // after Finish: the signal that ended the child
+    int pid() const { return pid_; }
 
 private:
     bool ReadSome();
