@@ -118,7 +118,8 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
             if (ParseDecimal(v, kMaxIntervalMs, &n))
                 r->intervalMs = static_cast<int>(n);
             else
-                *c.error = "--interval: " + Quoted(v) + " is no time in milliseconds (0 to 86400000)";
+                *c.error = "--interval: " + Quoted(v) +
+                           " is no time in milliseconds (0 to 86400000)";
         }
         return true;
     }
@@ -171,7 +172,8 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
     case Command::kData:
         if (index != 0) return false;
         if (!ParseByte(arg, &r->dataValue))
-            *error = "data: " + Quoted(arg) + " is no byte (0..255, e.g. 165, 0xA5, A5h, 0b10100101)";
+            *error = "data: " + Quoted(arg) +
+                     " is no byte (0..255, e.g. 165, 0xA5, A5h, 0b10100101)";
         return true;
     case Command::kDac:
         if (index != 0) return false;

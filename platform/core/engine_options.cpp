@@ -102,7 +102,8 @@ void Finish(const Seen& seen, ParsedOptions* parsed) {
     EngineOptions& o = parsed->options;
     const bool check = !o.help && !o.version && parsed->error.empty();
     for (const PluginChoice& choice : seen.plugins) {
-        const bool chosen = o.backend == PortBackendKind::kPlugin && o.plugin == choice.plugin->option;
+        const bool chosen =
+            o.backend == PortBackendKind::kPlugin && o.plugin == choice.plugin->option;
         if (chosen) {
             o.pluginSettings = choice.settings;
         } else if (!choice.settingGiven.empty() && check && parsed->error.empty()) {

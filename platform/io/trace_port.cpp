@@ -130,7 +130,8 @@ constexpr std::array<RegisterLines, kRegisters> MakeRegisterLines() {
         for (int byte = 0; byte < 256; ++byte) {
             for (int k = 0; k < r.count; ++k) {
                 if ((byte & bit[reg][k]) != 0) {
-                    r.inLineOrder[byte] = static_cast<std::uint8_t>(r.inLineOrder[byte] | (1u << k));
+                    r.inLineOrder[byte] =
+                        static_cast<std::uint8_t>(r.inLineOrder[byte] | (1u << k));
                 }
             }
         }

@@ -106,7 +106,8 @@ bool TakeQuitAfter(std::vector<std::string>* args, int* ms, std::string* error) 
         char* end = nullptr;
         const long parsed = std::strtol(value.c_str(), &end, 10);
         if (value.empty() || *end != '\0' || parsed < 0 || parsed > 3600000) {
-            *error = name + ": " + Quoted(value) + " is not a number of milliseconds from 0 to 3600000";
+            *error = name + ": " + Quoted(value) +
+                     " is not a number of milliseconds from 0 to 3600000";
             return false;
         }
         *ms = static_cast<int>(parsed);

@@ -67,9 +67,11 @@ TEST(BenchOptions, BadSettingsNameTheSettingAndTheValue) {
          "--bench-conversion-reads: '1000001' is no count"},
         {{"--bench", "--bench-adc"}, "option --bench-adc needs a value"},
         {{"--bench-adc=dead"}, "--bench-adc is a setting of --bench: it needs --bench"},
-        {{"--direct-io", "--bench-lpt1", "0"}, "--bench-lpt1 is a setting of --bench: it needs --bench"},
-        {{"--bench", "--bench-adc", std::string(100000, 'z')},
-         "--bench-adc: '" + std::string(60, 'z') + "... (100000 bytes)' is none of ok, absent, dead"},
+        {{"--direct-io", "--bench-lpt1", "0"},
+         "--bench-lpt1 is a setting of --bench: it needs --bench"},
+        {{"--bench", "--bench-adc", std::string(100000, 'z')},  // cut, not echoed whole
+         "--bench-adc: '" + std::string(60, 'z') +
+             "... (100000 bytes)' is none of ok, absent, dead"},
         {{"--bench", "--bench-adcx=1"}, "unknown option '--bench-adcx=1'"},
     };
     for (const Case& c : cases) {

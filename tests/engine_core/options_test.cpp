@@ -85,7 +85,8 @@ TEST(EngineOptions, BadOptionsAreUsageErrors) {
         {{"--fake", "--fake-level"}, "option --fake-level needs a value"},
         {{"--fake", "--fake-level=x"}, "--fake-level: 'x'"},
         {{"--fake-level=1"}, "--fake-level is a setting of --fake: it needs --fake"},
-        {{"--direct-io", "--fake-level", "1"}, "--fake-level is a setting of --fake: it needs --fake"},
+        {{"--direct-io", "--fake-level", "1"},
+         "--fake-level is a setting of --fake: it needs --fake"},
         {{"--fake-level=1", "--bogus"}, "unknown option '--bogus'"},
     };
     for (const Case& c : cases) {

@@ -124,7 +124,8 @@ TEST(ProgramExitPaths, TwoBackendsAreAUsageErrorNamingBoth) {
     const ProcessResult r =
         RunProcess({PINWORK_EXE, "--direct-io", "--bench-status=0xF0"}, kOffscreen);
     EXPECT_EQ(r.exitStatus, 2) << r.err;
-    EXPECT_NE(r.err.find("--bench-status is a setting of --bench: it needs --bench"), std::string::npos)
+    EXPECT_NE(r.err.find("--bench-status is a setting of --bench: it needs --bench"),
+              std::string::npos)
         << r.err;
 }
 
@@ -133,7 +134,8 @@ TEST(ProgramExitPaths, ATraceThatCannotBeWrittenEndsWithStatusOneAndOneLine) {
         RunProcess({PINWORK_EXE, "--bench", "--trace", "/dev/full", "--quit-after", "0"},
                    kOffscreen);
     EXPECT_EQ(full.exitStatus, 1);
-    EXPECT_EQ(full.err, "pinwork: cannot write the trace file /dev/full: No space left on device\n");
+    EXPECT_EQ(full.err,
+              "pinwork: cannot write the trace file /dev/full: No space left on device\n");
     const ProcessResult empty = RunProcess({PINWORK_EXE, "--bench", "--trace="}, kOffscreen);
     EXPECT_EQ(empty.exitStatus, 2);
     EXPECT_EQ(empty.err.rfind("pinwork: --trace needs a file name\n", 0), 0u) << empty.err;
