@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/io/port_backend.h"
+#include "platform/core/messages.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void CopyReason(const std::string& text, char* reason, std::size_t reasonSize) {
 void WarnStray(std::uint16_t port) {
     PortState& s = State();
     if (!s.warnedStray) {
-        std::fprintf(stderr, "pinwork: port access at %Xh ignored: %s\n", port,
+        std::fprintf(stderr, "%s: port access at %Xh ignored: %s\n", ProgramName(), port,
                      s.port ? "not a register of the open port" : "no port is open");
         s.warnedStray = true;
     }

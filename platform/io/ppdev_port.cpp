@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/io.h"
+#include "platform/core/messages.h"
 
 namespace {
 
@@ -214,7 +215,7 @@ PpdevSystem RealPpdevSystem() {
     };
     system.close = [](int fd) { return ::close(fd) < 0 ? -errno : 0; };
     system.warn = [](const std::string& message) {
-        std::fprintf(stderr, "pinwork: %s\n", message.c_str());
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), message.c_str());
     };
     return system;
 }

@@ -1,5 +1,7 @@
 // Starting the engine of the panel program: the command line, the application object, the
 // port set-up and the window of a plug-in backend (the bench's).
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,8 +11,10 @@
 
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
+#include "platform/core/process.h"
 #include "platform/ui/accessible_controls.h"
 #include "platform/ui/gui_startup.h"
+#include "platform/ui/stop_signals.h"
 #include "platform/ui/ui_engine.h"
 
 namespace {
@@ -49,19 +53,32 @@ void PrintUsage(std::FILE* to) {
                  EngineOptionsHelp().c_str(), kQuitAfter, kKeyboardHelp);
 }
 
+// After --help or --version (errno cleared before it): 0 when the text went out, else 1 with
+// the reason.
+int Written(const char* what) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return 0;
+    }
+    std::fprintf(stderr, "pinwork: %s: cannot write to standard output: %s\n", what,
+                 std::strerror(errno != 0 ? errno : EIO));
+    return 1;
+}
+
 // --help and --version are answered before the application object exists, so that they work
 // without a display.
 bool Informational(int argc, char* argv[], int* exitStatus) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
+            errno = 0;
             PrintUsage(stdout);
-            *exitStatus = 0;
+            *exitStatus = Written("--help");
             return true;
         }
         if (arg == "--version") {
+            errno = 0;
             std::printf("pinwork %s\n", EngineVersion());
-            *exitStatus = 0;
+            *exitStatus = Written("--version");
             return true;
         }
     }
@@ -90,7 +107,8 @@ bool TakeQuitAfter(std::vector<std::string>* args, int* ms, std::string* error) 
         char* end = nullptr;
         const long parsed = std::strtol(value.c_str(), &end, 10);
         if (value.empty() || *end != '\0' || parsed < 0 || parsed > 3600000) {
-            *error = name + ": \"" + value + "\" is not a number of milliseconds from 0 to 3600000";
+            *error = name + ": " + Quoted(value) +
+                     " is not a number of milliseconds from 0 to 3600000";
             return false;
         }
         *ms = static_cast<int>(parsed);
@@ -143,6 +161,8 @@ bool UsageError(const std::string& message, int* exitStatus) {
 }  // namespace
 
 bool InitEngine(int argc, char* argv[], int* exitStatus) {
+    ReserveStandardStreams();
+    IgnoreWriteSignals();
     if (Informational(argc, argv, exitStatus)) {
         return false;
     }
@@ -157,8 +177,9 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
         return UsageError(parsed.error, exitStatus);
     }
     if (!parsed.rest.empty()) {
-        return UsageError("unexpected argument \"" + parsed.rest.front() + "\"", exitStatus);
+        return UsageError("unexpected argument " + Quoted(parsed.rest.front()), exitStatus);
     }
+    ui::InstallStopSignals();  // from here on the trace file is completed however we end
     if (!ApplyEngineOptions(parsed.options, &error)) {
         std::fprintf(stderr, "pinwork: %s\n", error.c_str());
         *exitStatus = 1;
@@ -180,6 +201,8 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     // only through its own callbacks.
     app->setQuitOnLastWindowClosed(false);
     ui::SetQuitAfter(quitAfter);
+    ui::WatchStopSignals();
+    ui::FlushTraceWhenIdle();
     ui::InstallAccessibleControls();  // the bench window's chooser too
 
     if (parsed.options.backend == PortBackendKind::kPlugin) {
@@ -187,4 +210,13 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     }
     *exitStatus = 0;
     return true;
+}
+
+int EndEngine(int exitStatus) {
+    std::string why;
+    if (!FinishEngine(&why)) {
+        ui::SayTraceFault(why);
+        return 1;
+    }
+    return exitStatus;
 }
