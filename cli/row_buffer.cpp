@@ -1,20 +1,9 @@
 #include "cli/row_buffer.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 namespace cli {
-
-void RowBuffer::Add(std::string_view text) {
-    const std::size_t n = std::min(text.size(), kCapacity - size_);
-    std::memcpy(end(), text.data(), n);
-    size_ += n;
-}
-
-void RowBuffer::Add(char c) {
-    if (size_ < kCapacity) text_[size_++] = c;
-}
 
 void RowBuffer::AddUnsigned(unsigned value) {
     const auto result = std::to_chars(end(), limit(), value);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace cli {
@@ -14,8 +15,14 @@ public:
     // Room for any line pinwork-cli prints, numbers as long as a double can make them.
     static constexpr std::size_t kCapacity = 1024;
 
-    void Add(std::string_view text);
-    void Add(char c);
+    void Add(std::string_view text) {
+        const std::size_t n = text.size() < kCapacity - size_ ? text.size() : kCapacity - size_;
+        std::memcpy(end(), text.data(), n);
+        size_ += n;
+    }
+    void Add(char c) {
+        if (size_ < kCapacity) text_[size_++] = c;
+    }
     void AddUnsigned(unsigned value);
     // Two upper-case hex digits, as printf's "%02X" gives for a byte.
     void AddHex2(std::uint8_t value);
