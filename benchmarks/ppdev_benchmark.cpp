@@ -142,6 +142,35 @@ void BM_PlainIoctlLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainIoctlLoop);
 
+// The same accesses made on the ppdev backend itself, without the engine's outp and inp.
+void BM_BackendReplay(benchmark::State& state) {
+    const Recording& rec = TheRecording();
+    if (!rec.ok) {
+        state.SkipWithError("no ppdev port at 378h");
+        return;
+    }
+    PortOpenResult opened = OpenPpdevPort(kBase);
+    if (!opened.port) {
+        state.SkipWithError(opened.reason.c_str());
+        return;
+    }
+    PortBackend& port = *opened.port;
+    for (auto _ : state) {
+        for (const Ioctl& call : rec.ioctls) {
+            switch (call.request) {
+            case PPWDATA: port.WriteData(call.byte); break;
+            case PPWCONTROL: port.WriteControl(call.byte); break;
+            case PPRSTATUS: benchmark::DoNotOptimize(port.ReadStatus()); break;
+            case PPRDATA: benchmark::DoNotOptimize(port.ReadData()); break;
+            case PPRCONTROL: benchmark::DoNotOptimize(port.ReadControl()); break;
+            default: break;
+            }
+        }
+    }
+    PerAccess(state, static_cast<double>(rec.accesses));
+}
+BENCHMARK(BM_BackendReplay);
+
 // The port as pinwork-cli opens it (ppdev, the default backend), port 378h chosen.
 bool ChooseThePort(benchmark::State& state) {
     ParsedOptions parsed = ParseEngineOptions({}, true);

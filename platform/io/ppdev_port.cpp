@@ -43,7 +43,13 @@ PortOpenResult Failure(int status, std::string reason) {
 class PpdevPort final : public PortBackend {
 public:
     PpdevPort(PpdevSystem system, int fd, std::string label)
-        : system_(std::move(system)), fd_(fd), label_(std::move(label)) {}
+        : system_(std::move(system)), fd_(fd), label_(std::move(label)) {
+        // The kernel's own ioctl is called straight, not through the table's wrapper: a
+        // register access is then one call deeper than the ioctl itself.
+        if (const KernelIoctl* direct = system_.ioctl.target<KernelIoctl>()) {
+            direct_ = *direct;
+        }
+    }
 
     ~PpdevPort() override {
         Call(PPRELEASE, nullptr, "PPRELEASE");
@@ -58,13 +64,15 @@ public:
 
 private:
     bool Call(unsigned long request, void* arg, const char* name) {
-        const int rc = system_.ioctl(fd_, request, arg);
-        if (rc < 0 && !warned_) {
-            warned_ = true;
-            system_.warn(label_ + ": " + name + " failed: " + std::strerror(-rc) +
-                         " (further failures of this port are not reported)");
-        }
+        const int rc = direct_ ? direct_(fd_, request, arg) : system_.ioctl(fd_, request, arg);
+        if (rc < 0) Failed(rc, name);
         return rc >= 0;
+    }
+    void Failed(int rc, const char* name) {
+        if (warned_) return;
+        warned_ = true;
+        system_.warn(label_ + ": " + name + " failed: " + std::strerror(-rc) +
+                     " (further failures of this port are not reported)");
     }
     void Write(unsigned long request, std::uint8_t value, const char* name) {
         unsigned char byte = value;
@@ -76,6 +84,7 @@ private:
     }
 
     PpdevSystem system_;
+    KernelIoctl* direct_ = nullptr;
     int fd_;
     std::string label_;
     bool warned_ = false;
@@ -202,16 +211,18 @@ PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base) 
     return result;
 }
 
+int PpdevKernelIoctl(int fd, unsigned long request, void* arg) {
+    const int rc = ::ioctl(fd, request, arg);
+    return rc < 0 ? -errno : rc;
+}
+
 PpdevSystem RealPpdevSystem() {
     PpdevSystem system;
     system.open = [](const std::string& path) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         return fd < 0 ? -errno : fd;
     };
-    system.ioctl = [](int fd, unsigned long request, void* arg) {
-        const int rc = ::ioctl(fd, request, arg);
-        return rc < 0 ? -errno : rc;
-    };
+    system.ioctl = &PpdevKernelIoctl;
     system.close = [](int fd) { return ::close(fd) < 0 ? -errno : 0; };
     system.warn = [](const std::string& message) {
         std::fprintf(stderr, "pinwork: %s\n", message.c_str());

@@ -227,8 +227,11 @@ scenario_faults() {
 # medians of its CSV output.
 scenario_bench() {
     load_modules parport parport_pc ppdev
+    # What a clock read costs in the guest depends on it (monitor reads the clock per tick).
+    run cat /sys/devices/system/clocksource/clocksource0/current_clocksource
     echo "  \$ ppdev_benchmarks"
-    timeout -s KILL 600 /bin/ppdev_benchmarks --benchmark_repetitions=5 \
+    timeout -s KILL 600 /bin/ppdev_benchmarks --benchmark_repetitions=9 \
+        --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 \
         --benchmark_report_aggregates_only=true --benchmark_out=/tmp/bench.csv \
         --benchmark_out_format=csv 2>&1 | sed 's/^/  | /'
     [ -s /tmp/bench.csv ] || { fail ppdev-benchmarks "no figures written"; return; }
