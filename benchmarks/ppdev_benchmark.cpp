@@ -198,18 +198,20 @@ void BM_PinworkTick(benchmark::State& state) {
 }
 BENCHMARK(BM_PinworkTick);
 
-// The whole command, `pinwork-cli --port 0x378 monitor --interval 0 --count 2000 --dac 1.0
-// > /dev/null`, in-process: options, port choice and open, the ticks and their rows.
+// The whole command, `pinwork-cli --port 0x378 monitor --interval 0 --count N --dac 1.0
+// > /dev/null`, in-process: options, port choice and open, the ticks and their rows. With
+// one tick it shows what a run costs besides its ticks.
 void BM_PinworkMonitor(benchmark::State& state) {
     const Recording& rec = TheRecording();
     if (!rec.ok) {
         state.SkipWithError("no ppdev port at 378h");
         return;
     }
+    const long ticks = static_cast<long>(state.range(0));
     std::FILE* devNull = std::fopen("/dev/null", "w");
     const std::vector<std::string> args = {"--port", "0x378", "monitor", "--interval", "0",
-                                           "--count", std::to_string(kTicksPerRun), "--dac",
-                                           "1.0", "--data", "0x05"};
+                                           "--count", std::to_string(ticks), "--dac", "1.0",
+                                           "--data", "0x05"};
     for (auto _ : state) {
         if (cli::RunCli(args, devNull, stderr) != 0) {
             state.SkipWithError("monitor failed");
@@ -217,10 +219,10 @@ void BM_PinworkMonitor(benchmark::State& state) {
         }
     }
     std::fclose(devNull);
-    PerAccess(state, static_cast<double>(rec.accesses * kTicksPerRun));
+    PerAccess(state, static_cast<double>(rec.accesses * ticks));
     ClosePort();
 }
-BENCHMARK(BM_PinworkMonitor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinworkMonitor)->Arg(1)->Arg(kTicksPerRun)->Unit(benchmark::kMillisecond);
 
 // The guest's kernel command line names a test scenario; no other machine's does. A stray
 // register write on a real PC can hang it or whatever is wired to its port.

@@ -16,6 +16,11 @@
 
 #include "platform/io.h"
 
+int PpdevKernelIoctl(int fd, unsigned long request, void* arg) {
+    const int rc = ::ioctl(fd, request, arg);
+    return rc < 0 ? -errno : rc;
+}
+
 namespace {
 
 std::string PortLabel(std::uint16_t base) {
@@ -44,11 +49,10 @@ class PpdevPort final : public PortBackend {
 public:
     PpdevPort(PpdevSystem system, int fd, std::string label)
         : system_(std::move(system)), fd_(fd), label_(std::move(label)) {
-        // The kernel's own ioctl is called straight, not through the table's wrapper: a
-        // register access is then one call deeper than the ioctl itself.
-        if (const KernelIoctl* direct = system_.ioctl.target<KernelIoctl>()) {
-            direct_ = *direct;
-        }
+        // With the real kernel interface the ioctl is made here, not through the table: a
+        // register access is then the backend's call and the ioctl, nothing between.
+        KernelIoctl* const* ioctl = system_.ioctl.target<KernelIoctl*>();
+        kernel_ = ioctl != nullptr && *ioctl == &PpdevKernelIoctl;
     }
 
     ~PpdevPort() override {
@@ -64,7 +68,8 @@ public:
 
 private:
     bool Call(unsigned long request, void* arg, const char* name) {
-        const int rc = direct_ ? direct_(fd_, request, arg) : system_.ioctl(fd_, request, arg);
+        const int rc = kernel_ ? PpdevKernelIoctl(fd_, request, arg)
+                               : system_.ioctl(fd_, request, arg);
         if (rc < 0) Failed(rc, name);
         return rc >= 0;
     }
@@ -84,7 +89,7 @@ private:
     }
 
     PpdevSystem system_;
-    KernelIoctl* direct_ = nullptr;
+    bool kernel_ = false;
     int fd_;
     std::string label_;
     bool warned_ = false;
@@ -209,11 +214,6 @@ PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base) 
     PortOpenResult result;
     result.port = std::make_unique<PpdevPort>(system, fd, label);
     return result;
-}
-
-int PpdevKernelIoctl(int fd, unsigned long request, void* arg) {
-    const int rc = ::ioctl(fd, request, arg);
-    return rc < 0 ? -errno : rc;
 }
 
 PpdevSystem RealPpdevSystem() {

@@ -230,8 +230,8 @@ scenario_bench() {
     # What a clock read costs in the guest depends on it (monitor reads the clock per tick).
     run cat /sys/devices/system/clocksource/clocksource0/current_clocksource
     echo "  \$ ppdev_benchmarks"
-    timeout -s KILL 600 /bin/ppdev_benchmarks --benchmark_repetitions=9 \
-        --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2 \
+    timeout -s KILL 600 /bin/ppdev_benchmarks --benchmark_repetitions=25 \
+        --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 \
         --benchmark_report_aggregates_only=true --benchmark_out=/tmp/bench.csv \
         --benchmark_out_format=csv 2>&1 | sed 's/^/  | /'
     [ -s /tmp/bench.csv ] || { fail ppdev-benchmarks "no figures written"; return; }
@@ -244,11 +244,11 @@ scenario_bench() {
         $1 ~ /_median$/ { n = $1; sub(/_median$/, "", n); t[n] = $col["per_access"]
                           io[n] = $col["ioctls_per_access"] }
         END {
-            if (!("BM_PlainIoctlLoop" in t) || !("BM_PinworkMonitor" in t)) exit 1
+            if (!("BM_PlainIoctlLoop" in t) || !("BM_PinworkMonitor/2000" in t)) exit 1
             printf "PINWORK-FIGURE ioctls per register access: %.2f\n", io["BM_PinworkTick"]
             for (n in t) printf "PINWORK-FIGURE %s: %.3f us per access\n", n, t[n] * 1e6
             printf "PINWORK-FIGURE pinwork-cli monitor / plain ioctl loop: %.3fx\n", \
-                t["BM_PinworkMonitor"] / t["BM_PlainIoctlLoop"]
+                t["BM_PinworkMonitor/2000"] / t["BM_PlainIoctlLoop"]
             printf "PINWORK-FIGURE engine tick alone / plain ioctl loop: %.3fx\n", \
                 t["BM_PinworkTick"] / t["BM_PlainIoctlLoop"]
         }' /tmp/bench.csv && pass ppdev-benchmarks || fail ppdev-benchmarks "no medians in the CSV"
