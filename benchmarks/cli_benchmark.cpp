@@ -28,8 +28,9 @@ std::FILE* DevNull() {
 // The bench as `pinwork-cli --bench` sets it up, with LPT1 chosen and open.
 bool OpenBench(benchmark::State& state) {
     ParsedOptions parsed = ParseEngineOptions({"--bench"}, true);
-    std::string why;
-    if (!ApplyEngineOptions(parsed.options, &why) || !cli::ChoosePort({1, 0}, &why)) {
+    std::string why = "--bench is not offered in this program";
+    if (parsed.options.backend != PortBackendKind::kPlugin ||
+        !ApplyEngineOptions(parsed.options, &why) || !cli::ChoosePort({1, 0}, &why)) {
         state.SkipWithError(why.c_str());
         return false;
     }
