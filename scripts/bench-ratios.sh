@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and prints the figures that matter side by side: each ratio from two
+# benchmarks of one run (random interleaving, median of the repetitions), so that it holds
+# on a busy machine; and the CLI's tick timed from the outside as a cross-check.
+#
+# Usage: scripts/bench-ratios.sh [--qemu] [BUILD_DIR]     (default: build/default)
+#   --qemu   also boot the emulated PC for the ppdev figures (scripts/qemu-bench.sh)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+qemu=0
+if [[ "${1:-}" == --qemu ]]; then qemu=1; shift; fi
+build="${1:-$root/build/default}"
+bin="$build/bin"
+reps="${PINWORK_BENCH_REPETITIONS:-10}"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+export QT_QPA_PLATFORM=offscreen
+
+# run NAME PROGRAM [ARG...]: the program's benchmarks as CSV in $tmp/NAME.csv.
+run() {
+  local name="$1" program="$2"
+  shift 2
+  [[ -x "$program" ]] || { echo "  (no $program: not built)"; return 0; }
+  "$program" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+    --benchmark_min_time=0.1 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv "$@" >"$tmp/$name.csv" 2>"$tmp/$name.err" ||
+    { echo "  ($program failed: $(tail -n 1 "$tmp/$name.err"))"; return 0; }
+}
+
+# seconds NAME BENCHMARK COLUMN: the median of COLUMN (a counter in seconds, or real_time)
+# for BENCHMARK in $tmp/NAME.csv, in seconds; nothing when it is not there.
+seconds() {
+  [[ -f "$tmp/$1.csv" ]] || return 0
+  awk -F, -v want="$2_median" -v column="$3" '
+    /^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); col[$i] = i } next }
+    !("real_time" in col) { next }
+    { name = $1; gsub(/"/, "", name) }
+    name == want && (column in col) && $col[column] != "" {
+      v = $col[column]
+      if (column ~ /_time$/) {
+        unit = $col["time_unit"]
+        v *= (unit == "ns") ? 1e-9 : (unit == "us") ? 1e-6 : (unit == "ms") ? 1e-3 : 1
+      }
+      printf "%.6g\n", v
+    }' "$tmp/$1.csv"
+}
+
+# ratio WHAT GOAL NUM DEN: one line of the table.
+ratio() {
+  local what="$1" goal="$2" num="$3" den="$4"
+  if [[ -z "$num" || -z "$den" ]]; then
+    printf '  %-58s %10s   goal %s\n' "$what" "n/a" "$goal"
+  else
+    awk -v w="$what" -v g="$goal" -v n="$num" -v d="$den" \
+      'BEGIN { printf "  %-58s %9.2fx   goal %s   (%.3g s / %.3g s)\n", w, n / d, g, n, d }'
+  fi
+}
+
+# absolute WHAT GOAL SECONDS: a time in microseconds.
+absolute() {
+  local what="$1" goal="$2" s="$3"
+  if [[ -z "$s" ]]; then
+    printf '  %-58s %10s   goal %s\n' "$what" "n/a" "$goal"
+  else
+    awk -v w="$what" -v g="$goal" -v s="$s" \
+      'BEGIN { printf "  %-58s %8.2f us   goal %s\n", w, s * 1e6, g }'
+  fi
+}
+
+echo "running the benchmarks ($reps repetitions each) ..."
+run cli "$bin/cli_benchmarks"
+run tick "$bin/tick_benchmarks"
+
+# The CLI's tick from the outside, as a person measures it: the whole process, ticks many.
+outside=""
+if [[ -x "$bin/pinwork-cli" ]]; then
+  count=200000
+  start=$(date +%s%N)
+  "$bin/pinwork-cli" --bench monitor --interval 0 --count "$count" >/dev/null
+  end=$(date +%s%N)
+  outside=$(awk -v t=$((end - start)) -v n="$count" 'BEGIN { printf "%.6g", t * 1e-9 / n }')
+fi
+
+bare="$(seconds cli BM_BareConverterCycle per_tick)"
+echo
+echo "figures (median of $reps):"
+ratio "CLI tick / bare converter cycle (in-process monitor)" "<= 1.25x" \
+  "$(seconds cli BM_CliMonitor/0 per_tick)" "$bare"
+ratio "CLI tick / bare converter cycle (pinwork-cli > /dev/null)" "<= 1.25x" "$outside" "$bare"
+absolute "CLI row, formatted (text)" "-" "$(seconds cli BM_MonitorRowFormat/0 real_time)"
+absolute "CLI row, formatted and written (text)" "-" "$(seconds cli BM_MonitorRowPrint/0 real_time)"
+absolute "converter-mode tick with the operator panel (offscreen)" "<= 1.5 us" \
+  "$(seconds tick BM_ConverterModeTick real_time)"
+
+if ((qemu)); then
+  echo
+  echo "ppdev in the emulated PC:"
+  "$root/scripts/qemu-bench.sh" "$build" | grep '^PINWORK-FIGURE' | sed 's/^PINWORK-FIGURE /  /'
+fi
