@@ -87,6 +87,7 @@ void BM_MonitorRowFormat(benchmark::State& state) {
             cli::FormatMonitorRow(&text, format, seconds, {0.999755859375, 0x78, 0x0B}));
         seconds += 0.0001;
     }
+    PerTick(state, 1.0);  // one row a tick
 }
 BENCHMARK(BM_MonitorRowFormat)->DenseRange(0, 2);
 
@@ -99,6 +100,7 @@ void BM_MonitorRowPrint(benchmark::State& state) {
         cli::PrintMonitorRow(DevNull(), format, seconds, {0.999755859375, 0x78, 0x0B});
         seconds += 0.0001;
     }
+    PerTick(state, 1.0);
 }
 BENCHMARK(BM_MonitorRowPrint)->DenseRange(0, 2);
 
