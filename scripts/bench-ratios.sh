@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints the figures that matter side by side: each ratio from two
 # benchmarks of one run (random interleaving, median of the repetitions), so that it holds
-# on a busy machine; and the CLI's tick timed from the outside as a cross-check.
+# on a busy machine; and the CLI's tick, with and without the trace, timed from the outside.
 #
 # Usage: scripts/bench-ratios.sh [--qemu] [BUILD_DIR]     (default: build/default)
 #   --qemu   also boot the emulated PC for the ppdev figures (scripts/qemu-bench.sh)
@@ -49,10 +49,10 @@ seconds() {
 ratio() {
   local what="$1" goal="$2" num="$3" den="$4"
   if [[ -z "$num" || -z "$den" ]]; then
-    printf '  %-58s %10s   goal %s\n' "$what" "n/a" "$goal"
+    printf '  %-66s %10s   goal %s\n' "$what" "n/a" "$goal"
   else
     awk -v w="$what" -v g="$goal" -v n="$num" -v d="$den" \
-      'BEGIN { printf "  %-58s %9.2fx   goal %s   (%.3g s / %.3g s)\n", w, n / d, g, n, d }'
+      'BEGIN { printf "  %-66s %9.2fx   goal %s   (%.3g s / %.3g s)\n", w, n / d, g, n, d }'
   fi
 }
 
@@ -60,10 +60,10 @@ ratio() {
 absolute() {
   local what="$1" goal="$2" s="$3"
   if [[ -z "$s" ]]; then
-    printf '  %-58s %10s   goal %s\n' "$what" "n/a" "$goal"
+    printf '  %-66s %10s   goal %s\n' "$what" "n/a" "$goal"
   else
     awk -v w="$what" -v g="$goal" -v s="$s" \
-      'BEGIN { printf "  %-58s %8.2f us   goal %s\n", w, s * 1e6, g }'
+      'BEGIN { printf "  %-66s %8.2f us   goal %s\n", w, s * 1e6, g }'
   fi
 }
 
@@ -71,15 +71,18 @@ echo "running the benchmarks ($reps repetitions each) ..."
 run cli "$bin/cli_benchmarks"
 run tick "$bin/tick_benchmarks"
 
-# The CLI's tick from the outside, as a person measures it: the whole process, ticks many.
-outside=""
-if [[ -x "$bin/pinwork-cli" ]]; then
-  count=200000
+# per_tick [ENGINE_OPTION...]: seconds per tick of the whole pinwork-cli process, timed
+# from the outside as a person measures it, ticks many.
+per_tick() {
+  [[ -x "$bin/pinwork-cli" ]] || return 0
+  local count=200000 start end
   start=$(date +%s%N)
-  "$bin/pinwork-cli" --bench monitor --interval 0 --count "$count" >/dev/null
+  "$bin/pinwork-cli" --bench "$@" monitor --interval 0 --count "$count" >/dev/null || return 0
   end=$(date +%s%N)
-  outside=$(awk -v t=$((end - start)) -v n="$count" 'BEGIN { printf "%.6g", t * 1e-9 / n }')
-fi
+  awk -v t=$((end - start)) -v n="$count" 'BEGIN { printf "%.6g", t * 1e-9 / n }'
+}
+outside="$(per_tick)"
+traced="$(per_tick --trace "$tmp/run.vcd")"
 
 bare="$(seconds cli BM_BareConverterCycle per_tick)"
 echo
@@ -87,6 +90,8 @@ echo "figures (median of $reps):"
 ratio "CLI tick / bare converter cycle (in-process monitor)" "<= 1.25x" \
   "$(seconds cli BM_CliMonitor/0 per_tick)" "$bare"
 ratio "CLI tick / bare converter cycle (pinwork-cli > /dev/null)" "<= 1.25x" "$outside" "$bare"
+ratio "CLI tick with the trace on / off (pinwork-cli, trace to a file)" "<= 1.5x" \
+  "$traced" "$outside"
 absolute "CLI row, formatted (text)" "-" "$(seconds cli BM_MonitorRowFormat/0 real_time)"
 absolute "CLI row, formatted and written (text)" "-" "$(seconds cli BM_MonitorRowPrint/0 real_time)"
 absolute "converter-mode tick with the operator panel (offscreen)" "<= 1.5 us" \
