@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "     0.062  0.0006103515625        0   1  0   0  0x00\n"},
         GoldenRow{"text_wider_than_its_column", kText, 123456789.0, {1.25, 0x20, 0x0F},
                   "123456789.000  1.25                   0   0  1   0  0x0F\n"},
+        // A reading wider than its column pushes the rest right, as printf does.
+        GoldenRow{"text_reading_wider_than_its_column", kText, 2.0, {1e-20, 0x90, 0x9A},
+                  "     2.000  0.00000000000000000001     1   0  0   1  0x9A\n"},
         GoldenRow{"csv_first", kCsv, 0.0, {0.0, 0x80, 0x00}, "0.000,0.0,1,0,0,0,0\n"},
         GoldenRow{"csv_lines", kCsv, 59.9999, {0.999755859375, 0x78, 0x0B},
                   "60.000,0.999755859375,0,1,1,1,11\n"},
