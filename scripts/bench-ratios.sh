@@ -16,7 +16,8 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 export QT_QPA_PLATFORM=offscreen
 
-# run NAME PROGRAM [ARG...]: the program's benchmarks as CSV in $tmp/NAME.csv.
+# run NAME PROGRAM [ARG...]: the program's benchmarks as CSV in $tmp/NAME.csv. Options
+# given after PROGRAM come last and win.
 run() {
   local name="$1" program="$2"
   shift 2
@@ -70,6 +71,11 @@ absolute() {
 echo "running the benchmarks ($reps repetitions each) ..."
 run cli "$bin/cli_benchmarks"
 run tick "$bin/tick_benchmarks"
+run trace "$bin/trace_benchmarks"
+# Each start is a whole process: fewer repetitions, and the two starts only (their ratio
+# benchmark runs for seconds of its own).
+run startup "$bin/startup_benchmarks" --benchmark_repetitions=5 \
+  --benchmark_filter='BM_Startup(Pinwork|BareQt)$'
 
 # per_tick [ENGINE_OPTION...]: seconds per tick of the whole pinwork-cli process, timed
 # from the outside as a person measures it, ticks many.
@@ -90,12 +96,16 @@ echo "figures (median of $reps):"
 ratio "CLI tick / bare converter cycle (in-process monitor)" "<= 1.25x" \
   "$(seconds cli BM_CliMonitor/0 per_tick)" "$bare"
 ratio "CLI tick / bare converter cycle (pinwork-cli > /dev/null)" "<= 1.25x" "$outside" "$bare"
+ratio "CLI tick with the trace on / off (in-process, trace to a file)" "<= 1.5x" \
+  "$(seconds trace BM_CliTick/traced:1 real_time)" "$(seconds trace BM_CliTick/traced:0 real_time)"
 ratio "CLI tick with the trace on / off (pinwork-cli, trace to a file)" "<= 1.5x" \
   "$traced" "$outside"
 absolute "CLI row, formatted (text)" "-" "$(seconds cli BM_MonitorRowFormat/0 real_time)"
 absolute "CLI row, formatted and written (text)" "-" "$(seconds cli BM_MonitorRowPrint/0 real_time)"
 absolute "converter-mode tick with the operator panel (offscreen)" "<= 1.5 us" \
   "$(seconds tick BM_ConverterModeTick real_time)"
+ratio "first panel shown / bare Qt program with the same panel files" "<= 1.15x" \
+  "$(seconds startup BM_StartupPinwork real_time)" "$(seconds startup BM_StartupBareQt real_time)"
 
 if ((qemu)); then
   echo
