@@ -106,13 +106,13 @@ std::string ExactVolts(double volts) {
     return s;
 }
 
-// The rows as printf formats them.
-std::string PrintfRow(OutputFormat format, double seconds, const TickRow& row) {
-    const std::string adc = ExactVolts(row.adcVolts);
+// The rows as printf formats them, the reading as `adc` gives it.
+std::string PrintfRow(OutputFormat format, double seconds, const TickRow& row,
+                      const std::string& adc) {
     const int b[4] = {(row.status >> 7) & 1, (row.status >> 6) & 1, (row.status >> 5) & 1,
                       (row.status >> 4) & 1};
     const unsigned control = row.control;
-    char text[256];
+    char text[1024];
     switch (format) {
     case OutputFormat::kText:
         std::snprintf(text, sizeof text, "%10.3f  %-18s  %4d %3d %2d %3d  0x%02X%s\n", seconds,
@@ -145,12 +145,28 @@ TEST_P(MonitorRowFormats, MatchPrintfForEveryAdcReading) {
         const double seconds = code * 0.0005 + (code % 7) * 1e-9;
         const TickRow row{volts, static_cast<std::uint8_t>(code * 37),
                           static_cast<std::uint8_t>(code * 11)};
-        const std::string want = PrintfRow(format, seconds, row);
+        const std::string want = PrintfRow(format, seconds, row, ExactVolts(volts));
         const std::string got = RowText(format, seconds, row);
         if (got != want) {
             ++mismatches;
             ADD_FAILURE() << "code " << code << " at " << seconds << " s\n  got  " << got
                           << "  want " << want;
+        }
+    }
+}
+
+// Numbers no ADC gives, as long as a double can make them: the row still holds them whole.
+TEST_P(MonitorRowFormats, HoldNumbersOfAnySizeWhole) {
+    const OutputFormat format = GetParam();
+    const double huge = 1.7976931348623157e308;
+    const double times[] = {huge, -huge, 1e-300, -0.0, INFINITY, NAN};
+    const double readings[] = {5e-324, -2.2250738585072014e-308, 999999.9999999999, huge,
+                               -INFINITY, NAN};
+    for (double seconds : times) {
+        for (double volts : readings) {
+            const TickRow row{volts, 0xA0, 0x0C};
+            EXPECT_EQ(RowText(format, seconds, row),
+                      PrintfRow(format, seconds, row, cli::FormatVolts(volts)));
         }
     }
 }
