@@ -16,7 +16,7 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 export QT_QPA_PLATFORM=offscreen
 
-# run NAME PROGRAM [ARG...]: the program's benchmarks as CSV in $tmp/NAME.csv. Options
+# run NAME PROGRAM [ARG...]: the program's benchmarks as JSON in $tmp/NAME.json. Options
 # given after PROGRAM come last and win.
 run() {
   local name="$1" program="$2"
@@ -24,26 +24,21 @@ run() {
   [[ -x "$program" ]] || { echo "  (no $program: not built)"; return 0; }
   "$program" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
     --benchmark_min_time=0.1 --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv "$@" >"$tmp/$name.csv" 2>"$tmp/$name.err" ||
+    --benchmark_out="$tmp/$name.json" --benchmark_out_format=json "$@" \
+    >/dev/null 2>"$tmp/$name.err" ||
     { echo "  ($program failed: $(tail -n 1 "$tmp/$name.err"))"; return 0; }
 }
 
-# seconds NAME BENCHMARK COLUMN: the median of COLUMN (a counter in seconds, or real_time)
-# for BENCHMARK in $tmp/NAME.csv, in seconds; nothing when it is not there.
+# seconds NAME BENCHMARK FIELD: the median of FIELD (a counter in seconds, or real_time)
+# for BENCHMARK in $tmp/NAME.json, in seconds; nothing when it is not there.
 seconds() {
-  [[ -f "$tmp/$1.csv" ]] || return 0
-  awk -F, -v want="$2_median" -v column="$3" '
-    /^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); col[$i] = i } next }
-    !("real_time" in col) { next }
-    { name = $1; gsub(/"/, "", name) }
-    name == want && (column in col) && $col[column] != "" {
-      v = $col[column]
-      if (column ~ /_time$/) {
-        unit = $col["time_unit"]
-        v *= (unit == "ns") ? 1e-9 : (unit == "us") ? 1e-6 : (unit == "ms") ? 1e-3 : 1
-      }
-      printf "%.6g\n", v
-    }' "$tmp/$1.csv"
+  [[ -f "$tmp/$1.json" ]] || return 0
+  jq -r --arg name "$2" --arg field "$3" '
+    .benchmarks[]
+    | select(.run_name == $name and .aggregate_name == "median" and has($field))
+    | if ($field | endswith("_time"))
+      then .[$field] * ({"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[.time_unit])
+      else .[$field] end' "$tmp/$1.json"
 }
 
 # ratio WHAT GOAL NUM DEN: one line of the table.
