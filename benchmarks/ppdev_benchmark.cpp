@@ -109,6 +109,14 @@ void PerAccess(benchmark::State& state, double accessesPerIteration) {
         static_cast<double>(rec.ioctls.size()) / static_cast<double>(rec.accesses);
 }
 
+// A benchmark that cannot run still reports both counters (as 0): the CSV output needs the
+// same columns in every row.
+void Skip(benchmark::State& state, const std::string& why) {
+    state.counters["per_access"] = 0;
+    state.counters["ioctls_per_access"] = 0;
+    state.SkipWithError(why.c_str());
+}
+
 // The /dev/parportN the kernel gave the port at `base`.
 std::string DeviceOf(std::uint16_t base) {
     bool found = false;
@@ -122,13 +130,13 @@ std::string DeviceOf(std::uint16_t base) {
 void BM_PlainIoctlLoop(benchmark::State& state) {
     const Recording& rec = TheRecording();
     if (!rec.ok) {
-        state.SkipWithError("no ppdev port at 378h");
+        Skip(state, "no ppdev port at 378h");
         return;
     }
     const std::string path = DeviceOf(kBase);
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0 || ::ioctl(fd, PPEXCL) < 0 || ::ioctl(fd, PPCLAIM) < 0) {
-        state.SkipWithError(("cannot open and claim " + path).c_str());
+        Skip(state, "cannot open and claim " + path);
         if (fd >= 0) ::close(fd);
         return;
     }
@@ -146,12 +154,12 @@ BENCHMARK(BM_PlainIoctlLoop);
 void BM_BackendReplay(benchmark::State& state) {
     const Recording& rec = TheRecording();
     if (!rec.ok) {
-        state.SkipWithError("no ppdev port at 378h");
+        Skip(state, "no ppdev port at 378h");
         return;
     }
     PortOpenResult opened = OpenPpdevPort(kBase);
     if (!opened.port) {
-        state.SkipWithError(opened.reason.c_str());
+        Skip(state, opened.reason);
         return;
     }
     PortBackend& port = *opened.port;
@@ -179,7 +187,7 @@ bool ChooseThePort(benchmark::State& state) {
     choice.lptNumber = 0;
     choice.address = kBase;
     if (!ApplyEngineOptions(parsed.options, &why) || !cli::ChoosePort(choice, &why)) {
-        state.SkipWithError(why.c_str());
+        Skip(state, why);
         return false;
     }
     return true;
@@ -204,7 +212,7 @@ BENCHMARK(BM_PinworkTick);
 void BM_PinworkMonitor(benchmark::State& state) {
     const Recording& rec = TheRecording();
     if (!rec.ok) {
-        state.SkipWithError("no ppdev port at 378h");
+        Skip(state, "no ppdev port at 378h");
         return;
     }
     const long ticks = static_cast<long>(state.range(0));
@@ -214,7 +222,7 @@ void BM_PinworkMonitor(benchmark::State& state) {
                                            "--data", "0x05"};
     for (auto _ : state) {
         if (cli::RunCli(args, devNull, stderr) != 0) {
-            state.SkipWithError("monitor failed");
+            Skip(state, "monitor failed");
             break;
         }
     }
