@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sigrok-cli                          # independent SPI decode of the line trace in the tests
   qemu-system-x86 busybox-static cpio # the emulated PC that tries the real-port backends
+  jq                                  # the benchmark figures side by side (bench-ratios.sh)
 )
 
 missing=()

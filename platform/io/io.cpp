@@ -8,12 +8,23 @@
 
 namespace {
 
+// The open port as every outp and inp reaches it: constant-initialised, so an access costs
+// no call and no initialisation check before the backend's own. It always equals the port
+// and base of State() below.
+struct OpenRegisters {
+    PortBackend* port = nullptr;
+    std::uint16_t base = 0;
+};
+constinit OpenRegisters gOpen;
+
 struct PortState {
     PortFactory factory;
     PortDecorator decorator;
     std::unique_ptr<PortBackend> port;
     std::uint16_t base = 0;
     bool warnedStray = false;
+
+    ~PortState() { gOpen = {}; }  // at exit: no access reaches the port as it is released
 };
 
 PortState& State() {
@@ -55,6 +66,7 @@ void InstallPort(std::uint16_t base, std::unique_ptr<PortBackend> port) {
     s.port = std::move(port);
     s.base = s.port ? base : 0;
     s.warnedStray = false;
+    gOpen = {s.port.get(), s.base};
 }
 
 std::uint16_t OpenPortBase() {
@@ -68,6 +80,7 @@ int OpenPort(std::uint16_t base, char* reason, std::size_t reasonSize) {
         CopyReason("no port backend has been set up", reason, reasonSize);
         return PORT_ERR_IO;
     }
+    gOpen = {};
     s.port.reset();  // a device held by a previous choice is released first
     s.base = 0;
     PortOpenResult opened = s.factory(base);
@@ -87,27 +100,27 @@ void ClosePort() {
 }
 
 int outp(std::uint16_t port, std::uint8_t value) {
-    PortState& s = State();
-    if (s.port && port == s.base) {
-        s.port->WriteData(value);
-    } else if (s.port && port == static_cast<std::uint16_t>(s.base + 2)) {
-        s.port->WriteControl(value);
-    } else if (!(s.port && port == static_cast<std::uint16_t>(s.base + 1))) {
+    const OpenRegisters open = gOpen;
+    if (open.port && port == open.base) {
+        open.port->WriteData(value);
+    } else if (open.port && port == static_cast<std::uint16_t>(open.base + 2)) {
+        open.port->WriteControl(value);
+    } else if (!(open.port && port == static_cast<std::uint16_t>(open.base + 1))) {
         WarnStray(port);  // the status register is read-only: a write there changes nothing
     }
     return value;
 }
 
 std::uint8_t inp(std::uint16_t port) {
-    PortState& s = State();
-    if (s.port && port == s.base) {
-        return s.port->ReadData();
+    const OpenRegisters open = gOpen;
+    if (open.port && port == open.base) {
+        return open.port->ReadData();
     }
-    if (s.port && port == static_cast<std::uint16_t>(s.base + 1)) {
-        return s.port->ReadStatus();
+    if (open.port && port == static_cast<std::uint16_t>(open.base + 1)) {
+        return open.port->ReadStatus();
     }
-    if (s.port && port == static_cast<std::uint16_t>(s.base + 2)) {
-        return s.port->ReadControl();
+    if (open.port && port == static_cast<std::uint16_t>(open.base + 2)) {
+        return open.port->ReadControl();
     }
     WarnStray(port);
     return 0xFF;
