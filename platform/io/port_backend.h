@@ -34,6 +34,9 @@ void SetPortFactory(PortFactory factory);
 // Wraps every backend that the factory opens (the line trace). Null for none.
 using PortDecorator = std::function<std::unique_ptr<PortBackend>(std::unique_ptr<PortBackend>)>;
 void SetPortDecorator(PortDecorator decorator);
+// Adds an observer around whatever decorators are set (the bus view's recorder): it sees the
+// accesses the program makes, in the same order as the ones inside it.
+void AddPortDecorator(PortDecorator decorator);
 
 // Installs a backend directly for `base`, replacing any open one (used by tests and tools).
 void InstallPort(std::uint16_t base, std::unique_ptr<PortBackend> port);
