@@ -142,7 +142,7 @@ std::string SamplesCsv(const std::deque<BusSample>& samples) {
         if (adc) csv += std::to_string(f.polls);
         csv += ',';
         if (word) {
-            std::snprintf(row, sizeof row, "%d,%.13g", f.code, f.Volts());
+            std::snprintf(row, sizeof row, "%d,%.17g", f.code, f.Volts());
             csv += row;
         } else {
             csv += ',';
