@@ -67,6 +67,8 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
         o->backend = PortBackendKind::kBench;
     } else if (arg == "--direct-io") {
         o->backend = PortBackendKind::kDirect;
+    } else if (arg == "--bus-view") {
+        o->busView = true;
     } else if (IsOption(arg, "--trace")) {
         if (need("--trace")) o->traceFile = value;
     } else if (IsOption(arg, "--bench-lpt1") || IsOption(arg, "--bench-lpt2")) {
@@ -241,6 +243,14 @@ const char* EngineOptionsHelp() {
            "  --bench-status LEVELS    levels of the status pins as bits 7..4 = pins 11 (BUSY),\n"
            "                           10 (ACK), 12 (PAPER END), 13 (SELECT), e.g. 0xA0\n"
            "  --bench-conversion-reads N   status reads the ADC stays busy per conversion\n";
+}
+
+const char* EngineWindowOptionsHelp() {
+    return "Windows:\n"
+           "  --bus-view               open the bus view at start: the port's lines as a logic\n"
+           "                           analyzer shows them, the converters' words decoded, and\n"
+           "                           a chart of the ADC and DAC volts. Ctrl+L opens it from\n"
+           "                           any window of the program at any time\n";
 }
 
 const char* EngineVersion() {

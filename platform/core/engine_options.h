@@ -17,6 +17,7 @@ enum class BenchAdcFault { kNone, kAbsent, kDead };
 struct EngineOptions {
     PortBackendKind backend = PortBackendKind::kPpdev;
     std::string traceFile;                    // --trace FILE: VCD of every line change
+    bool busView = false;                     // --bus-view: open the bus view at start
     bool help = false;
     bool version = false;
     // Simulated bench.
@@ -42,6 +43,8 @@ ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stop
 
 // The option lines of the usage text.
 const char* EngineOptionsHelp();
+// The options that only a program with windows takes (--bus-view).
+const char* EngineWindowOptionsHelp();
 const char* EngineVersion();
 
 // A number as people write port addresses and register values: 888, 0x378, 378h and, with

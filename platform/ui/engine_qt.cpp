@@ -16,6 +16,9 @@
 #include "bench/ui/bench_panel.h"
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
+#include "platform/io/bus_recorder.h"
+#include "platform/io/port_backend.h"
+#include "platform/ui/bus_view.h"
 #include "platform/ui/ui_engine.h"
 
 namespace {
@@ -28,12 +31,13 @@ void PrintUsage(std::FILE* to) {
                  "Exercises a PC parallel port and the 12-bit ADC and DAC wired to it.\n"
                  "\n"
                  "%s"
+                 "%s"
                  "Timing:\n"
                  "  %s MS          end the program MS milliseconds after its event loop\n"
                  "                           starts, its first panel shown (start-up timing)\n"
                  "\n"
                  "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n",
-                 EngineOptionsHelp(), kQuitAfter);
+                 EngineOptionsHelp(), EngineWindowOptionsHelp(), kQuitAfter);
 }
 
 // --help and --version are answered before the application object exists, so that they work
@@ -120,6 +124,26 @@ std::vector<std::string> WithoutQtOptions(int argc, char* argv[]) {
     return rest;
 }
 
+// The bus view watches every port the program opens, outside the line trace, so that both
+// see the same accesses; it records only while it is shown.
+void SetUpBusView(bool showAtStart) {
+    static std::shared_ptr<BusRecorder> recorder = std::make_shared<BusRecorder>();
+    AddPortDecorator([](std::unique_ptr<PortBackend> inner) {
+        return RecordPort(std::move(inner), recorder);
+    });
+    ui::SetTimerTickObserver([] { recorder->MarkTick(std::chrono::steady_clock::now()); });
+    auto* view = new ui::BusView(recorder);  // lives as long as the process
+    ui::InstallBusViewShortcut(view);
+    if (showAtStart) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect free = screen->availableGeometry();
+            view->adjustSize();
+            view->move(free.left() + 24, std::max(free.top(), free.bottom() - view->height() - 24));
+        }
+        view->show();
+    }
+}
+
 bool UsageError(const std::string& message, int* exitStatus) {
     std::fprintf(stderr, "pinwork: %s\n", message.c_str());
     PrintUsage(stderr);
@@ -175,6 +199,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
         }
         benchPanel->show();
     }
+    SetUpBusView(parsed.options.busView);
     *exitStatus = 0;
     return true;
 }

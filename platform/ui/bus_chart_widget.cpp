@@ -1,0 +1,105 @@
+#include "platform/ui/bus_chart_widget.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "spi/spi.h"
+
+namespace {
+
+const QColor kAdcColor(30, 100, 220);
+const QColor kDacColor(230, 120, 0);
+const QColor kTimeoutColor(210, 40, 30);
+
+}  // namespace
+
+BusChartWidget::BusChartWidget(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);  // reachable with Tab, so a screen reader reads its values
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    setMinimumHeight(160);
+}
+
+void BusChartWidget::SetContent(const std::deque<BusSample>* samples, BusClock::time_point now,
+                                std::chrono::seconds span) {
+    samples_ = samples;
+    now_ = now;
+    span_ = span;
+    update();
+}
+
+QRectF BusChartWidget::Plot() const {
+    return QRectF(56, 24, width() - 56 - 16, height() - 24 - 30);
+}
+
+void BusChartWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF plot = Plot();
+    DrawGrid(p, plot);
+    if (samples_ != nullptr) {
+        p.setClipRect(plot.adjusted(-1, -3, 1, 3));
+        DrawSeries(p, plot, BusConverter::kDac, kDacColor);
+        DrawSeries(p, plot, BusConverter::kAdc, kAdcColor);
+        p.setClipping(false);
+    }
+    // Legend.
+    p.setPen(kAdcColor);
+    p.drawText(QPointF(plot.left(), 16), tr("ADC volts"));
+    p.setPen(kDacColor);
+    p.drawText(QPointF(plot.left() + 90, 16), tr("DAC volts"));
+    p.setPen(kTimeoutColor);
+    p.drawText(QPointF(plot.left() + 180, 16), tr("| ADC time-out"));
+}
+
+void BusChartWidget::DrawGrid(QPainter& p, const QRectF& plot) const {
+    const QColor grid = palette().color(QPalette::Midlight);
+    const QColor text = palette().color(QPalette::Text);
+    for (int i = 0; i <= 5; ++i) {
+        const double volts = FULL_SCALE_VOLTS * i / 5;
+        const double y = plot.bottom() - plot.height() * i / 5;
+        p.setPen(grid);
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        p.setPen(text);
+        p.drawText(QRectF(0, y - 8, plot.left() - 6, 16), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("%1 V").arg(volts, 0, 'f', 1));
+    }
+    const double seconds = static_cast<double>(span_.count());
+    for (int i = 0; i <= 6; ++i) {
+        const double x = plot.left() + plot.width() * i / 6;
+        p.setPen(grid);
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+        p.setPen(text);
+        const double ago = seconds * (6 - i) / 6;
+        p.drawText(QRectF(x - 40, plot.bottom() + 4, 80, 20), Qt::AlignHCenter | Qt::AlignTop,
+                   i == 6 ? tr("now") : QStringLiteral("-%1 s").arg(ago, 0, 'g', 3));
+    }
+    p.setPen(palette().color(QPalette::Mid));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(plot);
+}
+
+void BusChartWidget::DrawSeries(QPainter& p, const QRectF& plot, BusConverter converter,
+                                const QColor& color) const {
+    const double span = static_cast<double>(span_.count());
+    QPainterPath path;
+    bool started = false;
+    p.setPen(QPen(kTimeoutColor, 2));
+    for (const BusSample& s : *samples_) {
+        const double ago = std::chrono::duration<double>(now_ - s.time).count();
+        if (ago > span || s.frame.converter != converter) continue;
+        const double x = plot.right() - plot.width() * ago / span;
+        if (s.frame.outcome == FrameOutcome::kTimeout) {
+            p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() - 10));
+            started = false;  // no line through a reading that never came
+            continue;
+        }
+        const double y = plot.bottom() - plot.height() * s.frame.Volts() / FULL_SCALE_VOLTS;
+        if (started) path.lineTo(x, y);
+        else path.moveTo(x, y);
+        started = true;
+    }
+    p.setPen(QPen(color, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
