@@ -26,6 +26,9 @@ public:
     RecordedPort(std::unique_ptr<PortBackend> inner, std::shared_ptr<BusRecorder> recorder)
         : inner_(std::move(inner)), recorder_(std::move(recorder)) {}
 
+    const BusRecorder* recorder() const { return recorder_.get(); }
+    std::unique_ptr<PortBackend> Release() { return std::move(inner_); }
+
     // Writes are recorded after they are made and reads with the byte they returned, so the
     // record follows the port's own order.
     void WriteData(std::uint8_t value) override {
@@ -55,6 +58,36 @@ private:
 };
 
 }  // namespace
+
+PortDecorator RecordWhileOn(std::shared_ptr<BusRecorder> recorder) {
+    return [recorder = std::move(recorder)](std::unique_ptr<PortBackend> inner) {
+        return recorder->recording() ? RecordPort(std::move(inner), recorder) : std::move(inner);
+    };
+}
+
+std::function<void()> MarkTicksWhileOn(std::shared_ptr<BusRecorder> recorder) {
+    return [recorder = std::move(recorder)] {
+        if (recorder->recording()) recorder->MarkTick(std::chrono::steady_clock::now());
+    };
+}
+
+void StartRecording(const std::shared_ptr<BusRecorder>& recorder) {
+    recorder->SetRecording(true);
+    ChangeOpenPort([&recorder](std::unique_ptr<PortBackend> port) {
+        const auto* recorded = dynamic_cast<RecordedPort*>(port.get());
+        if (recorded != nullptr && recorded->recorder() == recorder.get()) return port;
+        return RecordPort(std::move(port), recorder);
+    });
+}
+
+void StopRecording(const std::shared_ptr<BusRecorder>& recorder) {
+    recorder->SetRecording(false);
+    ChangeOpenPort([&recorder](std::unique_ptr<PortBackend> port) {
+        auto* recorded = dynamic_cast<RecordedPort*>(port.get());
+        if (recorded == nullptr || recorded->recorder() != recorder.get()) return port;
+        return recorded->Release();
+    });
+}
 
 std::unique_ptr<PortBackend> RecordPort(std::unique_ptr<PortBackend> inner,
                                         std::shared_ptr<BusRecorder> recorder) {

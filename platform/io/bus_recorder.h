@@ -2,14 +2,15 @@
 // in a ring, for the bus view to draw and decode. It only observes: every access passes to
 // the backend unchanged and in order, and the recorder itself makes no access of its own.
 //
-// Recording costs one store per access while it is switched on (the bus view is open) and
-// one test per access while it is off.
+// The recorder is on the port only while it records (the bus view is open): then it costs
+// one store per access; closed, the port is exactly as it would be without it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,3 +67,12 @@ private:
 // Wraps `inner` so that every access through it is recorded (when the recorder is on).
 std::unique_ptr<PortBackend> RecordPort(std::unique_ptr<PortBackend> inner,
                                         std::shared_ptr<BusRecorder> recorder);
+
+// The engine's hooks for the bus view. The decorator records each port opened while the
+// recorder is on; the tick marker marks each timer tick while it is on.
+PortDecorator RecordWhileOn(std::shared_ptr<BusRecorder> recorder);
+std::function<void()> MarkTicksWhileOn(std::shared_ptr<BusRecorder> recorder);
+// Switches the recorder on and puts it on the open port, or switches it off and takes it off
+// the port again, with no access to the port.
+void StartRecording(const std::shared_ptr<BusRecorder>& recorder);
+void StopRecording(const std::shared_ptr<BusRecorder>& recorder);

@@ -58,6 +58,13 @@ void AddPortDecorator(PortDecorator decorator) {
                             std::unique_ptr<PortBackend> port) { return outer(inner(std::move(port))); };
 }
 
+void ChangeOpenPort(const PortDecorator& change) {
+    PortState& s = State();
+    if (s.port && change) {
+        s.port = change(std::move(s.port));
+    }
+}
+
 void InstallPort(std::uint16_t base, std::unique_ptr<PortBackend> port) {
     PortState& s = State();
     s.port.reset();

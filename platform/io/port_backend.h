@@ -38,6 +38,10 @@ void SetPortDecorator(PortDecorator decorator);
 // accesses the program makes, in the same order as the ones inside it.
 void AddPortDecorator(PortDecorator decorator);
 
+// Replaces the open port's backend by what `change` makes of it, with no access to the port:
+// an observer put on or taken off while the port stays open. Nothing when no port is open.
+void ChangeOpenPort(const PortDecorator& change);
+
 // Installs a backend directly for `base`, replacing any open one (used by tests and tools).
 void InstallPort(std::uint16_t base, std::unique_ptr<PortBackend> port);
 // The base address of the open port, 0 if none.

@@ -148,7 +148,7 @@ void BusView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!recorder_->recording()) {
         timeline_.Clear();  // what went on while closed was not recorded
-        recorder_->SetRecording(true);
+        StartRecording(recorder_);
     }
     Refresh();
     timer_.start();
@@ -157,7 +157,7 @@ void BusView::showEvent(QShowEvent* event) {
 void BusView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     timer_.stop();
-    recorder_->SetRecording(false);
+    StopRecording(recorder_);
 }
 
 void BusView::SetPaused(bool paused) {
@@ -177,7 +177,19 @@ void BusView::Refresh(BusClock::time_point now) {
         shown_ = shown;
         wave_->SetContent(&timeline_, shown_);
     }
-    chart_->SetContent(&timeline_.samples(), now, std::chrono::seconds(span_->value()));
+    // The chart moves with the clock: redrawn for new samples, or once the time axis has
+    // moved by a pixel.
+    const std::chrono::seconds span(span_->value());
+    const auto pixel = span / std::max(1, chart_->width());
+    if (timeline_.samples().size() != chartSamples_ || span != chartSpan_ ||
+        now - chartNow_ >= pixel || (!timeline_.samples().empty() &&
+                                      timeline_.samples().back().time != chartLast_)) {
+        chart_->SetContent(&timeline_.samples(), now, span);
+        chartSamples_ = timeline_.samples().size();
+        chartSpan_ = span;
+        chartNow_ = now;
+        chartLast_ = timeline_.samples().empty() ? BusClock::time_point{} : timeline_.samples().back().time;
+    }
     UpdateValues(now);
 }
 

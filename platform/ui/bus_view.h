@@ -64,6 +64,11 @@ private:
     QSpinBox* accesses_ = nullptr;
     QSpinBox* span_ = nullptr;
     QPushButton* pause_ = nullptr;
+    // What the chart was last drawn with.
+    std::size_t chartSamples_ = 0;
+    std::chrono::seconds chartSpan_{0};
+    BusClock::time_point chartNow_;
+    BusClock::time_point chartLast_;
 };
 
 // Ctrl+L on every window of the program (panels, the bench, the bus view itself) shows the

@@ -128,10 +128,8 @@ std::vector<std::string> WithoutQtOptions(int argc, char* argv[]) {
 // see the same accesses; it records only while it is shown.
 void SetUpBusView(bool showAtStart) {
     static std::shared_ptr<BusRecorder> recorder = std::make_shared<BusRecorder>();
-    AddPortDecorator([](std::unique_ptr<PortBackend> inner) {
-        return RecordPort(std::move(inner), recorder);
-    });
-    ui::SetTimerTickObserver([] { recorder->MarkTick(std::chrono::steady_clock::now()); });
+    AddPortDecorator(RecordWhileOn(recorder));
+    ui::SetTimerTickObserver(MarkTicksWhileOn(recorder));
     auto* view = new ui::BusView(recorder);  // lives as long as the process
     ui::InstallBusViewShortcut(view);
     if (showAtStart) {

@@ -117,6 +117,35 @@ TEST(BusRecorder, OuterDecoratorSeesTheAccessesOfTheInnerOne) {
     }
 }
 
+TEST(BusRecorder, GoesOnAndOffTheOpenPortWithoutAnAccessOfItsOwn) {
+    auto log = std::make_shared<PortLog>();
+    auto recorder = std::make_shared<BusRecorder>();
+    InstallPort(0x378, std::make_unique<RecordingPort>(log));
+    // Off, the decorator leaves a port opened as it is.
+    PortBackend* plain = new RecordingPort(log);
+    EXPECT_EQ(RecordWhileOn(recorder)(std::unique_ptr<PortBackend>(plain)).get(), plain);
+
+    StartRecording(recorder);
+    StartRecording(recorder);  // once on the port, however often it is started
+    outp(0x378, 0x11);
+    inp(0x379);
+    StopRecording(recorder);
+    outp(0x378, 0x22);
+    StartRecording(recorder);
+    outp(0x37A, 0x04);
+    ClosePort();
+
+    ASSERT_EQ(recorder->end(), 3u);
+    EXPECT_EQ(recorder->at(0).op, BusOp::kDataWrite);
+    EXPECT_EQ(recorder->at(0).value, 0x11);
+    EXPECT_EQ(recorder->at(1).op, BusOp::kStatusRead);
+    EXPECT_EQ(recorder->at(2).op, BusOp::kControlWrite);
+    const std::vector<pinwork_test::PortAccess> program = {
+        {Access::kWriteData, 0x11}, {Access::kReadStatus, 0xFF}, {Access::kWriteData, 0x22},
+        {Access::kWriteControl, 0x04}};
+    EXPECT_EQ(log->accesses, program);
+}
+
 // A converter-mode tick and a register-mode tick, as the operator panel's timer makes them.
 void ConverterTick(BusRecorder& r, BusClock::time_point when, bool ready = true) {
     r.MarkTick(when);

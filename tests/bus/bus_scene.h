@@ -50,10 +50,8 @@ inline bool Start(const std::shared_ptr<BusRecorder>& recorder, const std::strin
     }
     ui::SetTimerTickObserver(nullptr);
     if (recorder) {
-        AddPortDecorator([recorder](std::unique_ptr<PortBackend> inner) {
-            return RecordPort(std::move(inner), recorder);
-        });
-        ui::SetTimerTickObserver([recorder] { recorder->MarkTick(std::chrono::steady_clock::now()); });
+        AddPortDecorator(RecordWhileOn(recorder));
+        ui::SetTimerTickObserver(MarkTicksWhileOn(recorder));
     }
     App.SelectionPanel = LoadPanel(0, "RavididedAzoz.uir", 1);
     App.OperatorPanel = LoadPanel(0, "Pinwork.uir", 1);
