@@ -74,7 +74,7 @@ void BusTimeline::Trim(BusClock::time_point now) {
 BusRange BusTimeline::Shown(std::size_t accesses) const {
     const std::uint64_t last = end();
     if (!ticks_.empty() && ticks_.back().seq >= keptBegin_) {
-        const BusRange tick{ticks_.back().seq, last};
+        const BusRange tick{ticks_.back().seq, last, true};
         std::uint8_t lines = LevelsBefore(tick.begin).data;
         for (std::uint64_t seq = tick.begin; seq < tick.end; ++seq) {
             const BusAccess a = At(seq);

@@ -19,6 +19,7 @@ using BusClock = std::chrono::steady_clock;
 struct BusRange {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
+    bool tick = false;  // the range is one whole timer tick
     std::uint64_t size() const { return end - begin; }
 };
 

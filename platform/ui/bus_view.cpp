@@ -146,6 +146,7 @@ QWidget* BusView::BuildChartControls() {
 
 void BusView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (focusWidget() == nullptr) wave_->setFocus();
     if (!recorder_->recording()) {
         timeline_.Clear();  // what went on while closed was not recorded
         StartRecording(recorder_);
@@ -173,7 +174,8 @@ void BusView::Refresh(BusClock::time_point now) {
     const std::uint64_t before = timeline_.end();
     timeline_.Pull(*recorder_, now);
     const BusRange shown = timeline_.Shown(static_cast<std::size_t>(accesses_->value()));
-    if (timeline_.end() != before || shown.begin != shown_.begin || shown.end != shown_.end) {
+    if (timeline_.end() != before || shown.begin != shown_.begin || shown.end != shown_.end ||
+        shown.tick != shown_.tick) {
         shown_ = shown;
         wave_->SetContent(&timeline_, shown_);
     }
@@ -198,7 +200,9 @@ void BusView::UpdateValues(BusClock::time_point) {
     const QString dac = Describe(timeline_.Latest(BusConverter::kDac), "DAC: no frame yet");
     if (adcValue_->text() != adc) adcValue_->setText(adc);
     if (dacValue_->text() != dac) dacValue_->setText(dac);
-    const QString shown = tr("accesses %1 to %2").arg(shown_.begin).arg(shown_.end);
+    const QString shown = (shown_.tick ? tr("Last tick: accesses %1 to %2")
+                                       : tr("Last %3 accesses: %1 to %2").arg(shown_.size()))
+                              .arg(shown_.begin).arg(shown_.end);
     if (shownLabel_->text() != shown) shownLabel_->setText(shown);
 
     QStringList words;

@@ -286,7 +286,26 @@ void BusWaveWidget::DrawWords(QPainter& p, BusRange visible) const {
         const QString shown = p.fontMetrics().elidedText(label, Qt::ElideRight, static_cast<int>(r.width()) - 6);
         p.drawText(r, Qt::AlignCenter, shown);
     };
+    const auto rowOf = [](std::uint8_t mask, Reg reg) {
+        for (int i = 0; i < kRowCount; ++i) {
+            if (kRows[i].mask == mask && kRows[i].reg == reg) return i;
+        }
+        return 0;
+    };
+    const int dinRow = rowOf(SPI_MOSI, Reg::kData);
+    const int doutRow = rowOf(SPI_MISO, Reg::kStatus);
     for (const BusFrame& f : timeline_->FramesIn(visible)) {
+        // Where each bit was taken, on the data line it was taken from.
+        const int row = f.converter == BusConverter::kDac ? dinRow : doutRow;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 60, 40));
+        const int taken = std::min(f.bits, 12);
+        for (int i = 0; i < taken; ++i) {
+            const int shift = f.converter == BusConverter::kAdc ? 11 - i : taken - 1 - i;
+            const bool one = (f.code >> shift) & 1;
+            const double y = RowTop(row) + (one ? 4 : kRowHeight - 4);
+            p.drawEllipse(QPointF(X(f.sampleAt[static_cast<std::size_t>(i)]), y), 2.5, 2.5);
+        }
         const bool bad = f.outcome != FrameOutcome::kWord || f.bothSelected;
         QString label = WordText(f);
         if (f.outcome == FrameOutcome::kShort || f.outcome == FrameOutcome::kLong) {

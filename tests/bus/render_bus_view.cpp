@@ -1,9 +1,11 @@
 // Renders the bus view on the bench to a PNG, the way a person sees it after a minute of
 // converter-mode ticks with the DAC following a slow sine and the ADC measuring it:
-//   render_bus_view OUT.png
+//   render_bus_view OUT.png [dead]
+// With "dead", the ADC's output is stuck low for the last two seconds: every read times out.
 // The ticks are dated a minute back to now, 100 ms apart, as the operator panel's timer
 // makes them, so the chart is full without waiting a minute.
 #include <cstdio>
+#include <string>
 
 #include <QApplication>
 
@@ -11,8 +13,9 @@
 #include "platform/ui/bus_view.h"
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: render_bus_view OUT.png\n");
+    const bool dead = argc == 3 && std::string(argv[2]) == "dead";
+    if (argc != 2 && !dead) {
+        std::fprintf(stderr, "usage: render_bus_view OUT.png [dead]\n");
         return 2;
     }
     ui_testing::Application();
@@ -29,6 +32,7 @@ int main(int argc, char* argv[]) {
     const auto start = BusClock::now() - std::chrono::seconds(60);
     for (int i = 0; i < 600; ++i) {
         const auto when = start + std::chrono::milliseconds(100 * i);
+        if (dead && i == 580) bench::TheBoard().SetAdcFault(bench::AdcFault::kDead);
         recorder->MarkTick(when);
         bus_scene::SineTicks(1, i);
         if (i % 3 == 0) view.Refresh(when);
