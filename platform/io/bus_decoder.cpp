@@ -1,6 +1,6 @@
 #include "platform/io/bus_decoder.h"
 
-#include "spi/spi.h"
+#include "spi/spi_lines.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void BusLevels::Apply(BusAccess access) {
 }
 
 double BusFrame::Volts() const {
-    return FULL_SCALE_VOLTS * (code / 4096.0);
+    return kBusFullScaleVolts * (code / 4096.0);
 }
 
 void BusDecoder::Feed(std::uint64_t seq, BusAccess access, std::vector<BusFrame>* done) {

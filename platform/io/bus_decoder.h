@@ -20,6 +20,9 @@
 
 #include "platform/io/bus_recorder.h"
 
+// The full scale of both converters on the bus: a code stands for 2.5 V x code / 4096.
+inline constexpr double kBusFullScaleVolts = 2.5;
+
 // The lines as last seen: register bytes, and for each register which bits are known yet.
 struct BusLevels {
     std::uint8_t data = 0;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "spi/spi.h"
+#include "spi/spi_lines.h"
 
 BusTimeline::BusTimeline(std::size_t keep, std::chrono::seconds history)
     : keep_(keep < 16 ? 16 : keep), history_(history) {}

@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "spi/spi.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ void BusChartWidget::DrawGrid(QPainter& p, const QRectF& plot) const {
     const QColor grid = palette().color(QPalette::Midlight);
     const QColor text = palette().color(QPalette::Text);
     for (int i = 0; i <= 5; ++i) {
-        const double volts = FULL_SCALE_VOLTS * i / 5;
+        const double volts = kBusFullScaleVolts * i / 5;
         const double y = plot.bottom() - plot.height() * i / 5;
         p.setPen(grid);
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
@@ -94,7 +93,7 @@ void BusChartWidget::DrawSeries(QPainter& p, const QRectF& plot, BusConverter co
             started = false;  // no line through a reading that never came
             continue;
         }
-        const double y = plot.bottom() - plot.height() * s.frame.Volts() / FULL_SCALE_VOLTS;
+        const double y = plot.bottom() - plot.height() * s.frame.Volts() / kBusFullScaleVolts;
         if (started) path.lineTo(x, y);
         else path.moveTo(x, y);
         started = true;

@@ -2,47 +2,55 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 
-#include "port/spp.h"
-#include "spi/spi.h"
+#include "port/spp_lines.h"
+#include "spi/spi_lines.h"
 
 namespace {
 
-enum class Reg { kData, kStatus, kControl };
+// What this bench wires to a bus line, as the bench panel names it.
+const char* RoleOf(const SppLine& line) {
+    if (line.reg == SPP_STATUS) return line.mask == SPI_MISO ? "ADC DOUT" : "";
+    if (line.reg != SPP_DATA) return "";
+    switch (line.mask) {
+    case SPI_ADC_CS: return "ADC CS";
+    case SPI_CLK: return "SPI CLK";
+    case SPI_MOSI: return "DAC DIN";
+    case SPI_DAC_CS: return "DAC CS";
+    default: return "";
+    }
+}
 
 struct Row {
-    const char* name;  // as the bench names the pin
-    int pin;
-    Reg reg;
-    std::uint8_t mask;
-    bool inverted;     // the register bit is the inverse of the pin level
+    SppLine line;
+    QString label;  // "6  D4 ADC CS"
 };
 
-constexpr Row kRows[] = {
-    {"D0", 2, Reg::kData, 0x01, false},
-    {"D1", 3, Reg::kData, 0x02, false},
-    {"D2", 4, Reg::kData, 0x04, false},
-    {"D3", 5, Reg::kData, 0x08, false},
-    {"D4 ADC CS", 6, Reg::kData, SPI_ADC_CS, false},
-    {"D5 SPI CLK", 7, Reg::kData, SPI_CLK, false},
-    {"D6 DAC DIN", 8, Reg::kData, SPI_MOSI, false},
-    {"D7 DAC CS", 9, Reg::kData, SPI_DAC_CS, false},
-    {"ERROR ADC DOUT", 15, Reg::kStatus, SPI_MISO, false},
-    {"ACK", 10, Reg::kStatus, STATUS_ACK, false},
-    {"BUSY", 11, Reg::kStatus, STATUS_BUSY, true},
-    {"PAPER END", 12, Reg::kStatus, STATUS_PAPER_END, false},
-    {"SELECT", 13, Reg::kStatus, STATUS_SELECT, false},
-    {"STROBE", 1, Reg::kControl, CONTROL_STROBE, true},
-    {"AUTOFEED", 14, Reg::kControl, CONTROL_AUTOFEED, true},
-    {"INIT", 16, Reg::kControl, CONTROL_INIT, false},
-    {"SELECT IN", 17, Reg::kControl, CONTROL_SELECT_IN, true},
-};
-constexpr int kRowCount = static_cast<int>(std::size(kRows));
+// The data lines, the bus input, the other status lines, the control lines.
+const std::vector<Row>& Rows() {
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> out;
+        auto add = [&](const SppLine& l) {
+            QString label = QStringLiteral("%1  %2").arg(l.pin, 2).arg(QLatin1String(l.signal));
+            if (*RoleOf(l)) label += QLatin1Char(' ') + QLatin1String(RoleOf(l));
+            out.push_back(Row{l, label});
+        };
+        auto misoLine = [](const SppLine& l) { return l.reg == SPP_STATUS && l.mask == SPI_MISO; };
+        for (const SppLine& l : SPP_LINES) if (l.reg == SPP_DATA) add(l);
+        for (const SppLine& l : SPP_LINES) if (misoLine(l)) add(l);
+        for (const SppLine& l : SPP_LINES) if (l.reg == SPP_STATUS && !misoLine(l)) add(l);
+        for (const SppLine& l : SPP_LINES) if (l.reg == SPP_CONTROL) add(l);
+        return out;
+    }();
+    return rows;
+}
+const int kRowCount = static_cast<int>(std::size(SPP_LINES));
 
 constexpr int kLabelWidth = 150;
 constexpr int kAxisHeight = 20;
@@ -51,17 +59,17 @@ constexpr int kWordRowHeight = 26;
 constexpr int kMargin = 8;
 
 // -1 unknown, else the pin level.
-int PinLevel(const Row& row, const BusLevels& l) {
+int PinLevel(const SppLine& line, const BusLevels& l) {
     std::uint8_t bits = 0;
     std::uint8_t known = 0;
-    switch (row.reg) {
-    case Reg::kData: bits = l.data; known = l.dataKnown; break;
-    case Reg::kStatus: bits = l.status; known = l.statusKnown; break;
-    case Reg::kControl: bits = l.control; known = l.controlKnown; break;
+    switch (line.reg) {
+    case SPP_DATA: bits = l.data; known = l.dataKnown; break;
+    case SPP_STATUS: bits = l.status; known = l.statusKnown; break;
+    case SPP_CONTROL: bits = l.control; known = l.controlKnown; break;
     }
-    if ((known & row.mask) == 0) return -1;
-    const bool set = (bits & row.mask) != 0;
-    return set != row.inverted ? 1 : 0;
+    if ((known & line.mask) == 0) return -1;
+    const bool set = (bits & line.mask) != 0;
+    return set != line.inverted ? 1 : 0;
 }
 
 int RowTop(int row) {
@@ -199,8 +207,7 @@ void BusWaveWidget::paintEvent(QPaintEvent*) {
         if (i % 2 == 1) p.fillRect(0, RowTop(i), viewport()->width(), kRowHeight, palette().color(QPalette::AlternateBase));
         p.setPen(text);
         p.drawText(QRect(kMargin, RowTop(i), kLabelWidth - 2 * kMargin, kRowHeight),
-                   Qt::AlignVCenter | Qt::AlignLeft,
-                   QStringLiteral("%1  %2").arg(kRows[i].pin, 2).arg(QLatin1String(kRows[i].name)));
+                   Qt::AlignVCenter | Qt::AlignLeft, Rows()[static_cast<std::size_t>(i)].label);
     }
     const int words = RowTop(kRowCount);
     p.drawText(QRect(kMargin, words, kLabelWidth, kWordRowHeight), Qt::AlignVCenter, tr("DAC words"));
@@ -252,10 +259,11 @@ void BusWaveWidget::DrawLines(QPainter& p, BusRange visible) const {
         const double top = RowTop(r) + 4;
         const double bottom = RowTop(r) + kRowHeight - 4;
         // Access n holds its level from its own position to the next access.
-        int level = PinLevel(kRows[r], levels[0]);
+        const SppLine& line = Rows()[static_cast<std::size_t>(r)].line;
+        int level = PinLevel(line, levels[0]);
         double x0 = X(visible.begin) - pxPerAccess_;
         for (int i = 1; i <= stop + 1; ++i) {
-            const int next = i <= stop ? PinLevel(kRows[r], levels[static_cast<std::size_t>(i)]) : -2;
+            const int next = i <= stop ? PinLevel(line, levels[static_cast<std::size_t>(i)]) : -2;
             if (next == level) continue;
             const double x1 = i <= stop ? X(visible.begin + static_cast<std::uint64_t>(i) - 1) : X(visible.end);
             if (level < 0) {
@@ -286,14 +294,15 @@ void BusWaveWidget::DrawWords(QPainter& p, BusRange visible) const {
         const QString shown = p.fontMetrics().elidedText(label, Qt::ElideRight, static_cast<int>(r.width()) - 6);
         p.drawText(r, Qt::AlignCenter, shown);
     };
-    const auto rowOf = [](std::uint8_t mask, Reg reg) {
+    const auto rowOf = [](unsigned char mask, SppRegister reg) {
         for (int i = 0; i < kRowCount; ++i) {
-            if (kRows[i].mask == mask && kRows[i].reg == reg) return i;
+            const SppLine& l = Rows()[static_cast<std::size_t>(i)].line;
+            if (l.mask == mask && l.reg == reg) return i;
         }
         return 0;
     };
-    const int dinRow = rowOf(SPI_MOSI, Reg::kData);
-    const int doutRow = rowOf(SPI_MISO, Reg::kStatus);
+    const int dinRow = rowOf(SPI_MOSI, SPP_DATA);
+    const int doutRow = rowOf(SPI_MISO, SPP_STATUS);
     for (const BusFrame& f : timeline_->FramesIn(visible)) {
         // Where each bit was taken, on the data line it was taken from.
         const int row = f.converter == BusConverter::kDac ? dinRow : doutRow;

@@ -1,6 +1,5 @@
 // Starting the engine of the panel program: the command line, the application object, the
-// port set-up and, on the bench, the bench window.
-#include <algorithm>
+// port set-up and the window of a plug-in backend (the bench's).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,10 +9,7 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
-#include <QWidget>
 
-#include "bench/bench.h"
-#include "bench/ui/bench_panel.h"
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
 #include "platform/io/bus_recorder.h"
@@ -37,7 +33,7 @@ void PrintUsage(std::FILE* to) {
                  "                           starts, its first panel shown (start-up timing)\n"
                  "\n"
                  "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n",
-                 EngineOptionsHelp(), EngineWindowOptionsHelp(), kQuitAfter);
+                 EngineOptionsHelp().c_str(), EngineWindowOptionsHelp(), kQuitAfter);
 }
 
 // --help and --version are answered before the application object exists, so that they work
@@ -185,17 +181,8 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     app->setQuitOnLastWindowClosed(false);
     ui::SetQuitAfter(quitAfter);
 
-    if (parsed.options.backend == PortBackendKind::kBench) {
-        QWidget* benchPanel = bench::CreateBenchPanel(bench::TheBoard());
-        // The program's panels open where the window manager puts them, usually top left; the
-        // bench sits at the right of the screen so that both can be watched at once.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect free = screen->availableGeometry();
-            benchPanel->adjustSize();
-            benchPanel->move(std::max(free.left(), free.right() - benchPanel->width() - 24),
-                             free.top() + 24);
-        }
-        benchPanel->show();
+    if (parsed.options.backend == PortBackendKind::kPlugin) {
+        OpenBackendWindow(parsed.options.plugin);
     }
     SetUpBusView(parsed.options.busView);
     *exitStatus = 0;

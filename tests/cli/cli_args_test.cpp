@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/bench_backend.h"
 #include "cli/args.h"
 
 namespace {
@@ -70,9 +71,13 @@ TEST(CliArgs, ToolOptionsMixWithEngineOptions) {
          "--bench", "adc", "--data", "0b1010"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.request.command, cli::Command::kAdc);
-    EXPECT_EQ(r.request.engine.backend, PortBackendKind::kBench);
+    EXPECT_EQ(r.request.engine.backend, PortBackendKind::kPlugin);
+    EXPECT_EQ(r.request.engine.plugin, "--bench");
     EXPECT_EQ(r.request.engine.traceFile, "t.vcd");
-    EXPECT_EQ(r.request.engine.benchAdcFault, BenchAdcFault::kDead);
+    const auto* bench =
+        dynamic_cast<const bench::BenchSettings*>(r.request.engine.pluginSettings.get());
+    ASSERT_NE(bench, nullptr);
+    EXPECT_EQ(bench->options.adcFault, bench::AdcFault::kDead);
     EXPECT_EQ(r.request.port.lptNumber, 3);
     EXPECT_EQ(r.request.format, cli::OutputFormat::kJson);
     EXPECT_EQ(r.request.dataBits, 0x0A);
@@ -117,6 +122,16 @@ TEST(CliArgs, OptionsBelongToTheirCommands) {
     for (const auto& args : wrong) {
         EXPECT_NE(cli::ParseCommandLine(args).error, "") << args[0] << " " << args[1];
     }
+}
+
+// The bus view is a window of the panel program: the command-line tool refuses it, wherever
+// it is given, rather than ignore it.
+TEST(CliArgs, TheBusViewIsNoOptionOfTheTool) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--bus-view", "ports"}, {"--bench", "--bus-view", "adc"}}) {
+        EXPECT_NE(cli::ParseCommandLine(args).error.find("--bus-view"), std::string::npos);
+    }
+    EXPECT_EQ(cli::ParseCommandLine({"--bench", "ports"}).error, "");
 }
 
 }  // namespace
