@@ -71,7 +71,10 @@ BusView::BusView(std::shared_ptr<BusRecorder> recorder, QWidget* parent)
     auto* chartLayout = new QVBoxLayout(chartBox);
     chart_ = new BusChartWidget(chartBox);
     chart_->setAccessibleName(tr("Chart of ADC and DAC volts"));
-    chartLayout->addWidget(chart_, 1);
+    auto* chartRow = new QHBoxLayout;
+    chartRow->addWidget(chart_, 1);
+    chartRow->addWidget(BuildCurrentValues());
+    chartLayout->addLayout(chartRow, 1);
     chartLayout->addWidget(BuildChartControls());
     layout->addWidget(chartBox, 2);
 
@@ -107,6 +110,27 @@ QWidget* BusView::BuildWaveControls() {
     h->addWidget(label);
     h->addWidget(accesses_);
     return row;
+}
+
+// The latest volts beside the chart, large, in the colours of their curves.
+QWidget* BusView::BuildCurrentValues() {
+    auto* column = new QWidget(this);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto make = [&](const QString& name, const char* colour) {
+        auto* l = new QLabel(column);
+        l->setAccessibleName(name);
+        l->setFocusPolicy(Qt::StrongFocus);
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("time-out")) * 2);
+        l->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 16pt; }").arg(QLatin1String(colour)));
+        v->addWidget(l);
+        return l;
+    };
+    v->addStretch(1);
+    adcVolts_ = make(tr("ADC volts now"), "#1e64dc");
+    dacVolts_ = make(tr("DAC volts now"), "#e67800");
+    v->addStretch(1);
+    return column;
 }
 
 QWidget* BusView::BuildChartControls() {
@@ -199,6 +223,17 @@ void BusView::UpdateValues(BusClock::time_point) {
     const QString adc = Describe(timeline_.Latest(BusConverter::kAdc), "ADC: no frame yet");
     const QString dac = Describe(timeline_.Latest(BusConverter::kDac), "DAC: no frame yet");
     if (adcValue_->text() != adc) adcValue_->setText(adc);
+    const auto volts = [](const char* name, const std::optional<BusSample>& s) {
+        if (!s) return QStringLiteral("%1\n-").arg(QLatin1String(name));
+        if (s->frame.outcome == FrameOutcome::kTimeout) {
+            return QStringLiteral("%1\ntime-out").arg(QLatin1String(name));
+        }
+        return QStringLiteral("%1\n%2 V").arg(QLatin1String(name)).arg(s->frame.Volts(), 0, 'f', 4);
+    };
+    const QString adcNow = volts("ADC", timeline_.Latest(BusConverter::kAdc));
+    const QString dacNow = volts("DAC", timeline_.Latest(BusConverter::kDac));
+    if (adcVolts_->text() != adcNow) adcVolts_->setText(adcNow);
+    if (dacVolts_->text() != dacNow) dacVolts_->setText(dacNow);
     if (dacValue_->text() != dac) dacValue_->setText(dac);
     const QString shown = (shown_.tick ? tr("Last tick: accesses %1 to %2")
                                        : tr("Last %3 accesses: %1 to %2").arg(shown_.size()))

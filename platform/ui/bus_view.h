@@ -47,6 +47,7 @@ protected:
 private:
     QWidget* BuildWaveControls();
     QWidget* BuildChartControls();
+    QWidget* BuildCurrentValues();
     void UpdateValues(BusClock::time_point now);
     void AskAndExport(const QString& title, const QString& filter,
                       bool (BusView::*write)(const QString&, QString*));
@@ -60,6 +61,8 @@ private:
     BusChartWidget* chart_ = nullptr;
     QLabel* adcValue_ = nullptr;
     QLabel* dacValue_ = nullptr;
+    QLabel* adcVolts_ = nullptr;
+    QLabel* dacVolts_ = nullptr;
     QLabel* shownLabel_ = nullptr;
     QSpinBox* accesses_ = nullptr;
     QSpinBox* span_ = nullptr;

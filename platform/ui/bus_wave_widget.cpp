@@ -270,6 +270,7 @@ void BusWaveWidget::DrawLines(QPainter& p, BusRange visible) const {
                 p.setPen(unknown);
                 p.drawLine(QPointF(x0, (top + bottom) / 2), QPointF(x1, (top + bottom) / 2));
             } else {
+                if (level) p.fillRect(QRectF(x0, top, x1 - x0, bottom - top), QColor(0, 140, 60, 40));
                 p.setPen(high);
                 const double y = level ? top : bottom;
                 p.drawLine(QPointF(x0, y), QPointF(x1, y));

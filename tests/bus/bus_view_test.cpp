@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTest>
 
@@ -45,6 +46,13 @@ protected:
             if (s->accessibleName().startsWith(QLatin1String(name))) return s;
         }
         return nullptr;
+    }
+
+    std::string Label(const char* name) {
+        for (QLabel* l : view_->findChildren<QLabel*>()) {
+            if (l->accessibleName() == QLatin1String(name)) return l->text().toStdString();
+        }
+        return "(no label named " + std::string(name) + ")";
     }
 
     std::shared_ptr<BusRecorder> recorder_ = std::make_shared<BusRecorder>();
@@ -112,6 +120,8 @@ TEST_F(BusViewTest, ShowsTheLastTickWithItsWordsAndDescribesThem) {
     EXPECT_TRUE(wave.contains(QString::fromStdString(dac))) << wave.toStdString();
     EXPECT_TRUE(wave.contains(QString::fromStdString(adc))) << wave.toStdString();
     EXPECT_TRUE(view_->chart()->accessibleDescription().contains(QString::fromStdString(adc)));
+    EXPECT_EQ(Label("DAC volts now"), "DAC\n0.9998 V");
+    EXPECT_EQ(Label("ADC volts now"), "ADC\n0.9998 V");
 
     bench::TheBoard().SetAdcFault(bench::AdcFault::kDead);
     bus_scene::Tick();
@@ -119,6 +129,7 @@ TEST_F(BusViewTest, ShowsTheLastTickWithItsWordsAndDescribesThem) {
     const std::string timeout = DescribeFrame(view_->timeline().Latest(BusConverter::kAdc)->frame);
     EXPECT_EQ(timeout, "ADC time-out after 1001 polls");
     EXPECT_TRUE(view_->wave()->accessibleDescription().contains(QString::fromStdString(timeout)));
+    EXPECT_EQ(Label("ADC volts now"), "ADC\ntime-out");
 }
 
 TEST_F(BusViewTest, WithoutFramesItShowsTheLastAccessesAsSet) {
