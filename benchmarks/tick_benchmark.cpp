@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSpinBox>
 #include <cstdint>
 #include <functional>
 
@@ -110,22 +111,34 @@ void BM_BusViewRefreshPerTick(benchmark::State& state) {
 }
 BENCHMARK(BM_BusViewRefreshPerTick);
 
+// The whole window drawn with the chart full: `range(0)` ticks 100 ms apart (600: the
+// default minute, 36000: an hour at the longest span).
 void BM_BusViewDraw(benchmark::State& state) {
     auto recorder = std::make_shared<BusRecorder>();
     const int panel = OperatorPanelOnTheBench(1, recorder);
     ui::BusView view(recorder);
     view.resize(1180, 940);
     view.show();
-    for (int i = 0; i < 600; ++i) {
-        recorder->MarkTick(std::chrono::steady_clock::now());
+    const int ticks = static_cast<int>(state.range(0));
+    const auto start = std::chrono::steady_clock::now() - std::chrono::milliseconds(100) * ticks;
+    for (int i = 0; i < ticks; ++i) {
+        const auto when = start + std::chrono::milliseconds(100) * i;
+        recorder->MarkTick(when);
+        SetCtrlVal(panel, OPERATOR_DAC, 1.25 + (i % 200) / 200.0);
         Read(panel, OPERATOR_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+        if (i % 100 == 0) view.Refresh(when);  // the recorder holds the last 64K accesses
     }
-    view.Refresh();
+    view.Refresh(start + std::chrono::milliseconds(100) * ticks);
+    if (ticks > 600) {
+        for (auto* spin : view.findChildren<QSpinBox*>()) {
+            if (spin->accessibleName().startsWith(QLatin1String("Chart span"))) spin->setValue(3600);
+        }
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(view.grab());
     }
 }
-BENCHMARK(BM_BusViewDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BusViewDraw)->Arg(600)->Arg(36000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

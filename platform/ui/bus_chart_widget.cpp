@@ -1,7 +1,10 @@
 #include "platform/ui/bus_chart_widget.h"
 
+#include <algorithm>
+
 #include <QPainter>
-#include <QPainterPath>
+#include <QLineF>
+#include <vector>
 
 
 namespace {
@@ -78,11 +81,22 @@ void BusChartWidget::DrawGrid(QPainter& p, const QRectF& plot) const {
     p.drawRect(plot);
 }
 
+// Many samples fall on one pixel column when the span is long: each column is drawn as its
+// lowest-to-highest value and a line from the last value of the column before, which looks
+// the same as a line through every sample and costs two short lines per column. (Separate
+// lines: the raster engine strokes one long, self-overlapping polyline far more slowly.)
 void BusChartWidget::DrawSeries(QPainter& p, const QRectF& plot, BusConverter converter,
                                 const QColor& color) const {
     const double span = static_cast<double>(span_.count());
-    QPainterPath path;
-    bool started = false;
+    std::vector<QLineF> lines;
+    bool started = false;  // a value stands to be joined from
+    int column = 0;
+    double low = 0, high = 0, last = 0, lastX = 0;
+    QPointF from;
+    auto flush = [&] {
+        if (high != low) lines.emplace_back(column + 0.5, low, column + 0.5, high);
+        from = QPointF(lastX, last);
+    };
     p.setPen(QPen(kTimeoutColor, 2));
     for (const BusSample& s : *samples_) {
         const double ago = std::chrono::duration<double>(now_ - s.time).count();
@@ -90,15 +104,29 @@ void BusChartWidget::DrawSeries(QPainter& p, const QRectF& plot, BusConverter co
         const double x = plot.right() - plot.width() * ago / span;
         if (s.frame.outcome == FrameOutcome::kTimeout) {
             p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() - 10));
+            if (started) flush();
             started = false;  // no line through a reading that never came
             continue;
         }
         const double y = plot.bottom() - plot.height() * s.frame.Volts() / kBusFullScaleVolts;
-        if (started) path.lineTo(x, y);
-        else path.moveTo(x, y);
+        const int col = static_cast<int>(x);
+        if (started && col == column) {
+            low = std::min(low, y);
+            high = std::max(high, y);
+            last = y;
+            lastX = x;
+            continue;
+        }
+        if (started) {
+            flush();
+            lines.emplace_back(from, QPointF(x, y));
+        }
         started = true;
+        column = col;
+        low = high = last = y;
+        lastX = x;
     }
-    p.setPen(QPen(color, 1.8));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
+    if (started) flush();
+    p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
 }

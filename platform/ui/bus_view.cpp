@@ -203,19 +203,19 @@ void BusView::Refresh(BusClock::time_point now) {
         shown_ = shown;
         wave_->SetContent(&timeline_, shown_);
     }
-    // The chart moves with the clock: redrawn for new samples, or once the time axis has
-    // moved by a pixel.
+    // The chart is redrawn once its time axis has moved by a pixel (new samples land in the
+    // rightmost pixel until then; the latest values are shown beside it as numbers), and at
+    // once for a new span or a cleared history.
     const std::chrono::seconds span(span_->value());
-    const auto pixel = span / std::max(1, chart_->width());
-    if (timeline_.samples().size() != chartSamples_ || span != chartSpan_ ||
-        now - chartNow_ >= pixel || (!timeline_.samples().empty() &&
-                                      timeline_.samples().back().time != chartLast_)) {
+    const std::chrono::duration<double> pixel =
+        span / static_cast<double>(std::max(1, chart_->width()));
+    if (span != chartSpan_ || now - chartNow_ >= pixel ||
+        timeline_.samples().size() < chartSamples_) {
         chart_->SetContent(&timeline_.samples(), now, span);
-        chartSamples_ = timeline_.samples().size();
         chartSpan_ = span;
         chartNow_ = now;
-        chartLast_ = timeline_.samples().empty() ? BusClock::time_point{} : timeline_.samples().back().time;
     }
+    chartSamples_ = timeline_.samples().size();
     UpdateValues(now);
 }
 
@@ -279,22 +279,27 @@ void BusView::AskAndExport(const QString& title, const QString& filter,
 
 namespace {
 
-// Gives every window of the program, as it is first shown, the Ctrl+L shortcut. Dialogs
-// (pop-ups, file choosers) are left alone: they are modal and hold the keyboard.
+// Gives every window of the program the Ctrl+L shortcut: those shown already, and each
+// other one as it is first shown. Dialogs (pop-ups, file choosers) are left alone: they are
+// modal and hold the keyboard.
 class ShortcutInstaller : public QObject {
 public:
     explicit ShortcutInstaller(BusView* view) : QObject(view), view_(view) {}
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
-        auto* w = static_cast<QWidget*>(watched);
+    void Attach(QWidget* w) {
         if (!w->isWindow() || qobject_cast<QDialog*>(w) != nullptr ||
             w->property(kDone).toBool() || (w->windowType() & Qt::Popup) == Qt::Popup) {
-            return false;
+            return;
         }
         w->setProperty(kDone, true);
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), w);
         connect(shortcut, &QShortcut::activated, view_, [this] { ShowBusView(view_); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            Attach(static_cast<QWidget*>(watched));
+        }
         return false;
     }
 
@@ -306,7 +311,11 @@ private:
 }  // namespace
 
 void InstallBusViewShortcut(BusView* view) {
-    qApp->installEventFilter(new ShortcutInstaller(view));
+    auto* installer = new ShortcutInstaller(view);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()) installer->Attach(w);
+    }
+    qApp->installEventFilter(installer);
 }
 
 void ShowBusView(BusView* view) {

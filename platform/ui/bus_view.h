@@ -71,7 +71,6 @@ private:
     std::size_t chartSamples_ = 0;
     std::chrono::seconds chartSpan_{0};
     BusClock::time_point chartNow_;
-    BusClock::time_point chartLast_;
 };
 
 // Ctrl+L on every window of the program (panels, the bench, the bus view itself) shows the

@@ -159,11 +159,12 @@ TEST_F(BusViewTest, PauseFreezesTheViewAndResumeCatchesUp) {
 }
 
 TEST_F(BusViewTest, CtrlLOnEveryWindowOpensIt) {
-    ui::InstallBusViewShortcut(view_.get());
+    // The bench window is up before the shortcut is installed, the operator panel is shown
+    // after: both get it.
     std::unique_ptr<QWidget> bench(bench::CreateBenchPanel(bench::TheBoard()));
     bench->show();
-    // Shown again after the shortcut is in place: the panels get it when they are shown.
     HidePanel(App.OperatorPanel);
+    ui::InstallBusViewShortcut(view_.get());
     DisplayPanel(App.OperatorPanel);
     for (QWidget* window : {ui_testing::PanelWidget(App.OperatorPanel), bench.get()}) {
         view_->hide();
