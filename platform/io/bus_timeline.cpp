@@ -9,8 +9,9 @@
 BusTimeline::BusTimeline(std::size_t keep, std::chrono::seconds history)
     : keep_(keep < 16 ? 16 : keep), history_(history) {}
 
-void BusTimeline::Clear() {
+void BusTimeline::Clear(std::uint64_t from) {
     *this = BusTimeline(keep_, history_);
+    startAt_ = from;
 }
 
 std::size_t BusTimeline::Pull(const BusRecorder& recorder, BusClock::time_point now) {
@@ -21,7 +22,7 @@ std::size_t BusTimeline::Pull(const BusRecorder& recorder, BusClock::time_point 
         kept_.clear();
         frames_.clear();
         ticks_.clear();
-        from = recorder.begin();
+        from = std::max(recorder.begin(), started_ ? 0 : startAt_);
         keptBegin_ = from;
         levelsAtKeptBegin_ = BusLevels{};
         started_ = true;

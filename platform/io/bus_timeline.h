@@ -40,7 +40,9 @@ public:
     // outside a timer tick. Returns the number of frames decoded. Accesses the recorder no
     // longer holds are a gap: the lines are unknown again after it.
     std::size_t Pull(const BusRecorder& recorder, BusClock::time_point now);
-    void Clear();
+    // Forgets everything; the next Pull starts at access `from` (what the recorder held
+    // before is another session's, with a gap to this one).
+    void Clear(std::uint64_t from = 0);
 
     // The accesses on the waveform: the last timer tick if it carried a converter frame (a
     // chip select fell in it), otherwise the last `accesses` accesses.
@@ -71,6 +73,7 @@ private:
     std::deque<BusSample> samples_;
     std::size_t gaps_ = 0;
     bool started_ = false;
+    std::uint64_t startAt_ = 0;
 };
 
 // The chart's data as CSV: one row per decoded frame, time in seconds from the first one.

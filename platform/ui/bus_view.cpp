@@ -172,7 +172,7 @@ void BusView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (focusWidget() == nullptr) wave_->setFocus();
     if (!recorder_->recording()) {
-        timeline_.Clear();  // what went on while closed was not recorded
+        timeline_.Clear(recorder_->end());  // what went on while closed was not recorded
         StartRecording(recorder_);
     }
     Refresh();

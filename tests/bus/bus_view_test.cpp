@@ -102,6 +102,12 @@ TEST_F(BusViewTest, RecordsOnlyWhileShown) {
     view_->hide();
     bus_scene::SineTicks(2);
     EXPECT_EQ(recorder_->end(), recorded);
+    // Open again: a fresh start, not the earlier session joined across the gap.
+    view_->show();
+    bus_scene::SineTicks(1);
+    view_->Refresh();
+    EXPECT_EQ(view_->timeline().keptBegin(), recorded);
+    EXPECT_EQ(view_->timeline().samples().size(), 2u);
 }
 
 TEST_F(BusViewTest, ShowsTheLastTickWithItsWordsAndDescribesThem) {
