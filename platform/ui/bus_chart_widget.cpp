@@ -81,30 +81,42 @@ void BusChartWidget::DrawGrid(QPainter& p, const QRectF& plot) const {
     p.drawRect(plot);
 }
 
-// Many samples fall on one pixel column when the span is long: each column is drawn as its
+void BusChartWidget::DrawSeries(QPainter& p, const QRectF& plot, BusConverter converter,
+                                const QColor& color) const {
+    const ChartSeries series = ChartSeriesOf(*samples_, converter, now_, span_, plot);
+    p.setPen(QPen(kTimeoutColor, 2));
+    for (double x : series.timeouts) {
+        p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() - 10));
+    }
+    p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLines(series.lines.data(), static_cast<int>(series.lines.size()));
+}
+
+// Many samples fall on one pixel column when the span is long: each column becomes its
 // lowest-to-highest value and a line from the last value of the column before, which looks
 // the same as a line through every sample and costs two short lines per column. (Separate
 // lines: the raster engine strokes one long, self-overlapping polyline far more slowly.)
-void BusChartWidget::DrawSeries(QPainter& p, const QRectF& plot, BusConverter converter,
-                                const QColor& color) const {
-    const double span = static_cast<double>(span_.count());
-    std::vector<QLineF> lines;
-    bool started = false;  // a value stands to be joined from
+ChartSeries ChartSeriesOf(const std::deque<BusSample>& samples, BusConverter converter,
+                          BusClock::time_point now, std::chrono::seconds span, const QRectF& plot) {
+    const double seconds = static_cast<double>(span.count());
+    ChartSeries out;
+    bool started = false;  // a column is open
+    bool joined = false;   // it was joined to the one before
     int column = 0;
     double low = 0, high = 0, last = 0, lastX = 0;
-    QPointF from;
-    auto flush = [&] {
-        if (high != low) lines.emplace_back(column + 0.5, low, column + 0.5, high);
-        from = QPointF(lastX, last);
+    // Ends the open column; a reading with no line into or out of it is drawn as a dot.
+    auto flush = [&](bool continued) {
+        if (high != low || (!joined && !continued)) {
+            out.lines.emplace_back(column + 0.5, low, column + 0.5, high);
+        }
     };
-    p.setPen(QPen(kTimeoutColor, 2));
-    for (const BusSample& s : *samples_) {
-        const double ago = std::chrono::duration<double>(now_ - s.time).count();
-        if (ago > span || s.frame.converter != converter) continue;
-        const double x = plot.right() - plot.width() * ago / span;
+    for (const BusSample& s : samples) {
+        const double ago = std::chrono::duration<double>(now - s.time).count();
+        if (ago > seconds || ago < 0 || s.frame.converter != converter) continue;
+        const double x = plot.right() - plot.width() * ago / seconds;
         if (s.frame.outcome == FrameOutcome::kTimeout) {
-            p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() - 10));
-            if (started) flush();
+            out.timeouts.push_back(x);
+            if (started) flush(false);
             started = false;  // no line through a reading that never came
             continue;
         }
@@ -118,15 +130,15 @@ void BusChartWidget::DrawSeries(QPainter& p, const QRectF& plot, BusConverter co
             continue;
         }
         if (started) {
-            flush();
-            lines.emplace_back(from, QPointF(x, y));
+            flush(true);
+            out.lines.emplace_back(QPointF(lastX, last), QPointF(x, y));
         }
+        joined = started;
         started = true;
         column = col;
         low = high = last = y;
         lastX = x;
     }
-    if (started) flush();
-    p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap));
-    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    if (started) flush(false);
+    return out;
 }

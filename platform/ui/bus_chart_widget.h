@@ -5,9 +5,21 @@
 #include <chrono>
 #include <deque>
 
+#include <QLineF>
+#include <QRectF>
 #include <QWidget>
+#include <vector>
 
 #include "platform/io/bus_timeline.h"
+
+// What one converter's curve is drawn from: the lines of its readings within `span` before
+// `now` in `plot`, and the x of each time-out (no line joins the readings on either side).
+struct ChartSeries {
+    std::vector<QLineF> lines;
+    std::vector<double> timeouts;
+};
+ChartSeries ChartSeriesOf(const std::deque<BusSample>& samples, BusConverter converter,
+                          BusClock::time_point now, std::chrono::seconds span, const QRectF& plot);
 
 class BusChartWidget : public QWidget {
 public:
