@@ -14,12 +14,30 @@
 #include "platform/core/engine_options.h"
 #include "platform/io/bus_recorder.h"
 #include "platform/io/port_backend.h"
+#include "platform/ui/accessible_controls.h"
 #include "platform/ui/bus_view.h"
 #include "platform/ui/ui_engine.h"
 
 namespace {
 
 constexpr const char* kQuitAfter = "--quit-after";
+
+// The keys of the two panel files as shipped (their mnemonics are part of the files).
+constexpr const char* kKeyboardHelp =
+    "Keyboard (no pointer needed):\n"
+    "  Every panel      Tab, Shift+Tab  next, previous control   Space  flip a switch\n"
+    "                   Ctrl+W          close the panel, as its close button does\n"
+    "                   Ctrl+L          the bus view (also in the bench window)\n"
+    "  Port selection   Alt+P           the port chooser: Up, Down, Home, End or a letter\n"
+    "                                   show a port, Return chooses it (Space opens the\n"
+    "                                   list; there Return or Space chooses)\n"
+    "  Operator panel   Alt+M           Mode: register mode / converter mode\n"
+    "                   Alt+D           Data value: type binary (10100101), 0xA5, A5h or\n"
+    "                                   165; Up, Down step; Ctrl+0 to Ctrl+7 flip D0 to D7\n"
+    "                   Alt+A           DAC set-point: type volts; Up, Down step 0.1 V\n"
+    "                   Alt+S  STROBE   Alt+F  AUTOFEED   Alt+I  INIT   Alt+N  SELECT IN\n"
+    "                   Alt+L           status lines as pin levels\n"
+    "                   Alt+V           control lines as pin levels\n";
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
@@ -32,8 +50,10 @@ void PrintUsage(std::FILE* to) {
                  "  %s MS          end the program MS milliseconds after its event loop\n"
                  "                           starts, its first panel shown (start-up timing)\n"
                  "\n"
-                 "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n",
-                 EngineOptionsHelp().c_str(), EngineWindowOptionsHelp(), kQuitAfter);
+                 "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n"
+                 "\n"
+                 "%s",
+                 EngineOptionsHelp().c_str(), EngineWindowOptionsHelp(), kQuitAfter, kKeyboardHelp);
 }
 
 // --help and --version are answered before the application object exists, so that they work
@@ -180,6 +200,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     // only through its own callbacks.
     app->setQuitOnLastWindowClosed(false);
     ui::SetQuitAfter(quitAfter);
+    ui::InstallAccessibleControls();  // the bench window's chooser too
 
     if (parsed.options.backend == PortBackendKind::kPlugin) {
         OpenBackendWindow(parsed.options.plugin);
