@@ -158,8 +158,7 @@ void BusDecoder::EndAdc(std::uint64_t seq, std::vector<BusFrame>* done) {
     done->push_back(adc_);
 }
 
-std::vector<BusFrame> DecodeAccesses(const std::vector<BusAccess>& accesses,
-                                     std::uint64_t first) {
+std::vector<BusFrame> DecodeAccesses(const std::vector<BusAccess>& accesses, std::uint64_t first) {
     BusDecoder decoder;
     std::vector<BusFrame> frames;
     for (std::size_t i = 0; i < accesses.size(); ++i) {

@@ -45,9 +45,18 @@ bool WriteBusVcd(const BusTimeline& timeline, BusRange range, const std::string&
         switch (a.op) {
         case BusOp::kDataWrite: port->WriteData(a.value); break;
         case BusOp::kControlWrite: port->WriteControl(a.value); break;
-        case BusOp::kStatusRead: source->Next(a.value); port->ReadStatus(); break;
-        case BusOp::kDataRead: source->WriteData(a.value); port->ReadData(); break;
-        case BusOp::kControlRead: source->WriteControl(a.value); port->ReadControl(); break;
+        case BusOp::kStatusRead:
+            source->Next(a.value);
+            port->ReadStatus();
+            break;
+        case BusOp::kDataRead:
+            source->WriteData(a.value);
+            port->ReadData();
+            break;
+        case BusOp::kControlRead:
+            source->WriteControl(a.value);
+            port->ReadControl();
+            break;
         }
     }
     return true;  // the trace reports a failed write itself, on stderr, as for --trace
@@ -63,7 +72,8 @@ bool WriteBusCsv(const BusTimeline& timeline, const std::string& path, std::stri
     const bool written = std::fwrite(csv.data(), 1, csv.size(), file) == csv.size();
     const int err = errno;
     if (std::fclose(file) != 0 || !written) {
-        if (error != nullptr) *error = "cannot write " + path + ": " + std::strerror(err ? err : EIO);
+        if (error != nullptr)
+            *error = "cannot write " + path + ": " + std::strerror(err ? err : EIO);
         return false;
     }
     return true;

@@ -36,16 +36,12 @@ public:
         recorder_->Record(BusOp::kDataWrite, value);
     }
     std::uint8_t ReadData() override { return Read(BusOp::kDataRead, inner_->ReadData()); }
-    std::uint8_t ReadStatus() override {
-        return Read(BusOp::kStatusRead, inner_->ReadStatus());
-    }
+    std::uint8_t ReadStatus() override { return Read(BusOp::kStatusRead, inner_->ReadStatus()); }
     void WriteControl(std::uint8_t value) override {
         inner_->WriteControl(value);
         recorder_->Record(BusOp::kControlWrite, value);
     }
-    std::uint8_t ReadControl() override {
-        return Read(BusOp::kControlRead, inner_->ReadControl());
-    }
+    std::uint8_t ReadControl() override { return Read(BusOp::kControlRead, inner_->ReadControl()); }
 
 private:
     std::uint8_t Read(BusOp op, std::uint8_t value) {

@@ -45,8 +45,9 @@ std::size_t BusTimeline::Pull(const BusRecorder& recorder, BusClock::time_point 
     }
     for (const BusFrame& frame : done) {
         // A frame is dated by the timer tick it began in.
-        auto tick = std::upper_bound(ticks_.begin(), ticks_.end(), frame.begin,
-                                     [](std::uint64_t seq, const BusTick& t) { return seq < t.seq; });
+        auto tick =
+            std::upper_bound(ticks_.begin(), ticks_.end(), frame.begin,
+                             [](std::uint64_t seq, const BusTick& t) { return seq < t.seq; });
         const BusClock::time_point when = tick == ticks_.begin() ? now : std::prev(tick)->time;
         samples_.push_back(BusSample{when, frame});
         frames_.push_back(frame);

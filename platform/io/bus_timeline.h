@@ -49,7 +49,9 @@ public:
     BusRange Shown(std::size_t accesses) const;
     // The lines just before access `seq` (within what is kept).
     BusLevels LevelsBefore(std::uint64_t seq) const;
-    BusAccess At(std::uint64_t seq) const { return kept_[static_cast<std::size_t>(seq - keptBegin_)]; }
+    BusAccess At(std::uint64_t seq) const {
+        return kept_[static_cast<std::size_t>(seq - keptBegin_)];
+    }
     std::uint64_t keptBegin() const { return keptBegin_; }
     std::uint64_t end() const { return keptBegin_ + kept_.size(); }
     // Frames that overlap `range`, oldest first.

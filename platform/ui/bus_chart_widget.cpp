@@ -6,7 +6,6 @@
 #include <QLineF>
 #include <vector>
 
-
 namespace {
 
 const QColor kAdcColor(30, 100, 220);

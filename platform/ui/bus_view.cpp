@@ -122,7 +122,8 @@ QWidget* BusView::BuildCurrentValues() {
         l->setAccessibleName(name);
         l->setFocusPolicy(Qt::StrongFocus);
         l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("time-out")) * 2);
-        l->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 16pt; }").arg(QLatin1String(colour)));
+        l->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; font-size: 16pt; }").arg(QLatin1String(colour)));
         v->addWidget(l);
         return l;
     };
@@ -237,13 +238,17 @@ void BusView::UpdateValues(BusClock::time_point) {
     if (dacValue_->text() != dac) dacValue_->setText(dac);
     const QString shown = (shown_.tick ? tr("Last tick: accesses %1 to %2")
                                        : tr("Last %3 accesses: %1 to %2").arg(shown_.size()))
-                              .arg(shown_.begin).arg(shown_.end);
+                              .arg(shown_.begin)
+                              .arg(shown_.end);
     if (shownLabel_->text() != shown) shownLabel_->setText(shown);
 
     QStringList words;
-    for (const BusFrame& f : timeline_.FramesIn(shown_)) words << QString::fromStdString(DescribeFrame(f));
-    const QString wave = tr("%1 port accesses shown. %2").arg(shown_.size()).arg(
-        words.isEmpty() ? tr("No converter frame.") : words.join(QStringLiteral("; ")));
+    for (const BusFrame& f : timeline_.FramesIn(shown_))
+        words << QString::fromStdString(DescribeFrame(f));
+    const QString wave =
+        tr("%1 port accesses shown. %2")
+            .arg(shown_.size())
+            .arg(words.isEmpty() ? tr("No converter frame.") : words.join(QStringLiteral("; ")));
     if (wave_->accessibleDescription() != wave) wave_->setAccessibleDescription(wave);
     const QString chart = tr("Last %1 s. Latest: %2; %3").arg(span_->value()).arg(adc, dac);
     if (chart_->accessibleDescription() != chart) chart_->setAccessibleDescription(chart);
@@ -287,8 +292,8 @@ public:
     explicit ShortcutInstaller(BusView* view) : QObject(view), view_(view) {}
 
     void Attach(QWidget* w) {
-        if (!w->isWindow() || qobject_cast<QDialog*>(w) != nullptr ||
-            w->property(kDone).toBool() || (w->windowType() & Qt::Popup) == Qt::Popup) {
+        if (!w->isWindow() || qobject_cast<QDialog*>(w) != nullptr || w->property(kDone).toBool() ||
+            (w->windowType() & Qt::Popup) == Qt::Popup) {
             return;
         }
         w->setProperty(kDone, true);

@@ -41,11 +41,16 @@ const std::vector<Row>& Rows() {
             if (*RoleOf(l)) label += QLatin1Char(' ') + QLatin1String(RoleOf(l));
             out.push_back(Row{l, label});
         };
-        auto misoLine = [](const SppLine& l) { return l.reg == SPP_STATUS && l.mask == SPI_MISO; };
-        for (const SppLine& l : SPP_LINES) if (l.reg == SPP_DATA) add(l);
-        for (const SppLine& l : SPP_LINES) if (misoLine(l)) add(l);
-        for (const SppLine& l : SPP_LINES) if (l.reg == SPP_STATUS && !misoLine(l)) add(l);
-        for (const SppLine& l : SPP_LINES) if (l.reg == SPP_CONTROL) add(l);
+        auto rank = [](const SppLine& l) {
+            if (l.reg == SPP_DATA) return 0;
+            if (l.reg == SPP_STATUS) return l.mask == SPI_MISO ? 1 : 2;
+            return 3;
+        };
+        for (int r = 0; r < 4; ++r) {
+            for (const SppLine& l : SPP_LINES) {
+                if (rank(l) == r) add(l);
+            }
+        }
         return out;
     }();
     return rows;
@@ -63,9 +68,18 @@ int PinLevel(const SppLine& line, const BusLevels& l) {
     std::uint8_t bits = 0;
     std::uint8_t known = 0;
     switch (line.reg) {
-    case SPP_DATA: bits = l.data; known = l.dataKnown; break;
-    case SPP_STATUS: bits = l.status; known = l.statusKnown; break;
-    case SPP_CONTROL: bits = l.control; known = l.controlKnown; break;
+    case SPP_DATA:
+        bits = l.data;
+        known = l.dataKnown;
+        break;
+    case SPP_STATUS:
+        bits = l.status;
+        known = l.statusKnown;
+        break;
+    case SPP_CONTROL:
+        bits = l.control;
+        known = l.controlKnown;
+        break;
     }
     if ((known & line.mask) == 0) return -1;
     const bool set = (bits & line.mask) != 0;
@@ -149,7 +163,8 @@ void BusWaveWidget::UpdateScrollBar() {
 }
 
 BusRange BusWaveWidget::Visible() const {
-    const std::uint64_t first = range_.begin + static_cast<std::uint64_t>(horizontalScrollBar()->value());
+    const std::uint64_t first =
+        range_.begin + static_cast<std::uint64_t>(horizontalScrollBar()->value());
     const auto count = static_cast<std::uint64_t>(std::ceil(PlotWidth() / pxPerAccess_));
     return BusRange{std::min(first, range_.end), std::min(first + count, range_.end)};
 }
@@ -173,7 +188,8 @@ void BusWaveWidget::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y() / 120;
     if (steps == 0) return;
     if (event->modifiers() & Qt::ControlModifier) {
-        const double anchor = std::clamp((event->position().x() - kLabelWidth) / PlotWidth(), 0.0, 1.0);
+        const double anchor =
+            std::clamp((event->position().x() - kLabelWidth) / PlotWidth(), 0.0, 1.0);
         Zoom(std::pow(2.0, steps), anchor);
     } else {
         QScrollBar* bar = horizontalScrollBar();
@@ -185,7 +201,8 @@ void BusWaveWidget::wheelEvent(QWheelEvent* event) {
 void BusWaveWidget::keyPressEvent(QKeyEvent* event) {
     QScrollBar* bar = horizontalScrollBar();
     switch (event->key()) {
-    case Qt::Key_Plus: case Qt::Key_Equal: ZoomIn(); break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: ZoomIn(); break;
     case Qt::Key_Minus: ZoomOut(); break;
     case Qt::Key_0: Fit(); break;
     case Qt::Key_Left: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
@@ -204,15 +221,18 @@ void BusWaveWidget::paintEvent(QPaintEvent*) {
     p.setFont(font());
     const QColor text = palette().color(QPalette::Text);
     for (int i = 0; i < kRowCount; ++i) {
-        if (i % 2 == 1) p.fillRect(0, RowTop(i), viewport()->width(), kRowHeight, palette().color(QPalette::AlternateBase));
+        if (i % 2 == 1)
+            p.fillRect(0, RowTop(i), viewport()->width(), kRowHeight,
+                       palette().color(QPalette::AlternateBase));
         p.setPen(text);
         p.drawText(QRect(kMargin, RowTop(i), kLabelWidth - 2 * kMargin, kRowHeight),
                    Qt::AlignVCenter | Qt::AlignLeft, Rows()[static_cast<std::size_t>(i)].label);
     }
     const int words = RowTop(kRowCount);
-    p.drawText(QRect(kMargin, words, kLabelWidth, kWordRowHeight), Qt::AlignVCenter, tr("DAC words"));
-    p.drawText(QRect(kMargin, words + kWordRowHeight, kLabelWidth, kWordRowHeight), Qt::AlignVCenter,
-               tr("ADC words"));
+    p.drawText(QRect(kMargin, words, kLabelWidth, kWordRowHeight), Qt::AlignVCenter,
+               tr("DAC words"));
+    p.drawText(QRect(kMargin, words + kWordRowHeight, kLabelWidth, kWordRowHeight),
+               Qt::AlignVCenter, tr("ADC words"));
     if (timeline_ == nullptr || range_.size() == 0) {
         p.drawText(QRect(kLabelWidth, 0, viewport()->width() - kLabelWidth, words), Qt::AlignCenter,
                    tr("No port accesses yet: choose a port, and the lines appear here."));
@@ -265,12 +285,14 @@ void BusWaveWidget::DrawLines(QPainter& p, BusRange visible) const {
         for (int i = 1; i <= stop + 1; ++i) {
             const int next = i <= stop ? PinLevel(line, levels[static_cast<std::size_t>(i)]) : -2;
             if (next == level) continue;
-            const double x1 = i <= stop ? X(visible.begin + static_cast<std::uint64_t>(i) - 1) : X(visible.end);
+            const double x1 =
+                i <= stop ? X(visible.begin + static_cast<std::uint64_t>(i) - 1) : X(visible.end);
             if (level < 0) {
                 p.setPen(unknown);
                 p.drawLine(QPointF(x0, (top + bottom) / 2), QPointF(x1, (top + bottom) / 2));
             } else {
-                if (level) p.fillRect(QRectF(x0, top, x1 - x0, bottom - top), QColor(0, 140, 60, 40));
+                if (level)
+                    p.fillRect(QRectF(x0, top, x1 - x0, bottom - top), QColor(0, 140, 60, 40));
                 p.setPen(high);
                 const double y = level ? top : bottom;
                 p.drawLine(QPointF(x0, y), QPointF(x1, y));
@@ -292,7 +314,8 @@ void BusWaveWidget::DrawWords(QPainter& p, BusRange visible) const {
         p.setBrush(fill);
         p.drawRoundedRect(r, 4, 4);
         p.setPen(Qt::black);
-        const QString shown = p.fontMetrics().elidedText(label, Qt::ElideRight, static_cast<int>(r.width()) - 6);
+        const QString shown =
+            p.fontMetrics().elidedText(label, Qt::ElideRight, static_cast<int>(r.width()) - 6);
         p.drawText(r, Qt::AlignCenter, shown);
     };
     const auto rowOf = [](unsigned char mask, SppRegister reg) {
@@ -323,7 +346,8 @@ void BusWaveWidget::DrawWords(QPainter& p, BusRange visible) const {
         }
         if (f.bothSelected) label += tr("  both selected");
         if (f.converter == BusConverter::kDac) {
-            box(X(f.begin), X(f.end), dacTop, bad ? QColor(250, 170, 150) : QColor(255, 214, 120), label);
+            box(X(f.begin), X(f.end), dacTop, bad ? QColor(250, 170, 150) : QColor(255, 214, 120),
+                label);
             continue;
         }
         if (f.outcome == FrameOutcome::kTimeout) {
@@ -333,6 +357,7 @@ void BusWaveWidget::DrawWords(QPainter& p, BusRange visible) const {
         }
         box(X(f.begin), X(f.dataBegin), adcTop, QColor(200, 200, 230),
             f.polls == 1 ? tr("1 poll") : tr("%1 polls").arg(f.polls));
-        box(X(f.dataBegin), X(f.end), adcTop, bad ? QColor(250, 170, 150) : QColor(150, 200, 255), label);
+        box(X(f.dataBegin), X(f.end), adcTop, bad ? QColor(250, 170, 150) : QColor(150, 200, 255),
+            label);
     }
 }

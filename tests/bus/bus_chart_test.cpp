@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 const QRectF kPlot(0, 0, 100, 250);  // 1 px per 0.6 s over 60 s; 100 px per volt
 const BusClock::time_point kNow = BusClock::now();
 
-BusSample Reading(std::chrono::milliseconds ago, int code, FrameOutcome outcome = FrameOutcome::kWord) {
+BusSample Reading(std::chrono::milliseconds ago, int code,
+                  FrameOutcome outcome = FrameOutcome::kWord) {
     BusSample s;
     s.time = kNow - ago;
     s.frame.converter = BusConverter::kAdc;
@@ -26,7 +27,8 @@ double Y(int code) {
 
 TEST(BusChart, ReadingsInOnePixelColumnMakeOneLineFromLowestToHighest) {
     std::deque<BusSample> samples;
-    for (int i = 0; i < 50; ++i) samples.push_back(Reading(30000ms - i * 10ms, 1000 + (i * 37) % 2000));
+    for (int i = 0; i < 50; ++i)
+        samples.push_back(Reading(30000ms - i * 10ms, 1000 + (i * 37) % 2000));
     const ChartSeries s = ChartSeriesOf(samples, BusConverter::kAdc, kNow, 60s, kPlot);
     ASSERT_EQ(s.lines.size(), 1u);
     EXPECT_DOUBLE_EQ(s.lines[0].x1(), s.lines[0].x2());
@@ -41,11 +43,9 @@ TEST(BusChart, ReadingsInOnePixelColumnMakeOneLineFromLowestToHighest) {
 
 TEST(BusChart, ATimeoutBreaksTheCurveAndOldReadingsAreLeftOut) {
     const std::deque<BusSample> samples = {
-        Reading(70000ms, 4000),                        // older than the span
-        Reading(30000ms, 1000),
-        Reading(20000ms, 2000),
-        Reading(10000ms, 0, FrameOutcome::kTimeout),
-        Reading(5000ms, 3000),                         // alone between a time-out and the end
+        Reading(70000ms, 4000),  // older than the span
+        Reading(30000ms, 1000), Reading(20000ms, 2000), Reading(10000ms, 0, FrameOutcome::kTimeout),
+        Reading(5000ms, 3000),  // alone between a time-out and the end
     };
     const ChartSeries s = ChartSeriesOf(samples, BusConverter::kAdc, kNow, 60s, kPlot);
     ASSERT_EQ(s.timeouts.size(), 1u);

@@ -76,8 +76,8 @@ TEST(BusDecoder, DacFramesOfEveryLength) {
         {0x666, 12, FrameOutcome::kWord, 0x666},
         {0xFFF, 12, FrameOutcome::kWord, 0xFFF},
         {0x000, 12, FrameOutcome::kWord, 0x000},
-        {0x555, 11, FrameOutcome::kShort, 0x555},   // a bit forgotten: the word is off by one
-        {0x1ABC, 13, FrameOutcome::kLong, 0xABC},    // one too many: the first falls out
+        {0x555, 11, FrameOutcome::kShort, 0x555},  // a bit forgotten: the word is off by one
+        {0x1ABC, 13, FrameOutcome::kLong, 0xABC},  // one too many: the first falls out
         {0, 0, FrameOutcome::kShort, 0},
     };
     for (const Case& c : cases) {
@@ -162,7 +162,8 @@ TEST(BusDecoder, EdgesThatComeWithASelectOrBeforeTheLinesAreKnownCountForNothing
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].bits, 0);
     // A record that starts inside a frame: the first write only makes the lines known.
-    accesses = {{BusOp::kDataWrite, SPI_ADC_CS}, {BusOp::kDataWrite, SPI_ADC_CS | SPI_CLK},
+    accesses = {{BusOp::kDataWrite, SPI_ADC_CS},
+                {BusOp::kDataWrite, SPI_ADC_CS | SPI_CLK},
                 {BusOp::kDataWrite, kIdle}};
     EXPECT_TRUE(DecodeAccesses(accesses).empty());
 }
@@ -179,7 +180,8 @@ struct BenchRun {
     ~BenchRun() { ClosePort(); }
     std::vector<BusFrame> Decode() const {
         std::vector<BusAccess> all;
-        for (std::uint64_t s = recorder->begin(); s < recorder->end(); ++s) all.push_back(recorder->at(s));
+        for (std::uint64_t s = recorder->begin(); s < recorder->end(); ++s)
+            all.push_back(recorder->at(s));
         return DecodeAccesses(all);
     }
 };
@@ -216,8 +218,7 @@ TEST(BusDecoderOnTheBench, ReadyWaitFollowsTheConversionTime) {
         ASSERT_EQ(frames.size(), 1u) << reads;
         const BusFrame& f = frames[0];
         // The status reads the program made before it started clocking, counted apart.
-        const std::uint64_t waitEnd =
-            f.outcome == FrameOutcome::kTimeout ? readEnd : f.dataBegin;
+        const std::uint64_t waitEnd = f.outcome == FrameOutcome::kTimeout ? readEnd : f.dataBegin;
         int statusReads = 0;
         for (std::uint64_t s = f.begin; s < waitEnd; ++s) {
             statusReads += run.recorder->at(s).op == BusOp::kStatusRead ? 1 : 0;

@@ -59,8 +59,8 @@ TEST(BusRecorder, PassesEveryAccessThroughAndRecordsItInOrder) {
         }
         const std::vector<BusAccess> held = Held(*recorder);
         ASSERT_EQ(held.size(), log->accesses.size());
-        const BusOp ops[] = {BusOp::kDataWrite, BusOp::kStatusRead, BusOp::kControlWrite,
-                             BusOp::kDataRead, BusOp::kControlRead, BusOp::kStatusRead};
+        const BusOp ops[] = {BusOp::kDataWrite, BusOp::kStatusRead,  BusOp::kControlWrite,
+                             BusOp::kDataRead,  BusOp::kControlRead, BusOp::kStatusRead};
         for (std::size_t i = 0; i < held.size(); ++i) {
             EXPECT_EQ(held[i].op, ops[i]) << i;
             EXPECT_EQ(held[i].value, log->accesses[i].value) << i;
@@ -94,8 +94,10 @@ TEST(BusRecorder, OuterDecoratorSeesTheAccessesOfTheInnerOne) {
     auto outer = std::make_shared<BusRecorder>();
     inner->SetRecording(true);
     outer->SetRecording(true);
-    SetPortDecorator([inner](std::unique_ptr<PortBackend> p) { return RecordPort(std::move(p), inner); });
-    AddPortDecorator([outer](std::unique_ptr<PortBackend> p) { return RecordPort(std::move(p), outer); });
+    SetPortDecorator(
+        [inner](std::unique_ptr<PortBackend> p) { return RecordPort(std::move(p), inner); });
+    AddPortDecorator(
+        [outer](std::unique_ptr<PortBackend> p) { return RecordPort(std::move(p), outer); });
     SetPortFactory([](std::uint16_t) {
         PortOpenResult r;
         r.port = std::make_unique<RecordingPort>(std::make_shared<PortLog>());
@@ -140,9 +142,10 @@ TEST(BusRecorder, GoesOnAndOffTheOpenPortWithoutAnAccessOfItsOwn) {
     EXPECT_EQ(recorder->at(0).value, 0x11);
     EXPECT_EQ(recorder->at(1).op, BusOp::kStatusRead);
     EXPECT_EQ(recorder->at(2).op, BusOp::kControlWrite);
-    const std::vector<pinwork_test::PortAccess> program = {
-        {Access::kWriteData, 0x11}, {Access::kReadStatus, 0xFF}, {Access::kWriteData, 0x22},
-        {Access::kWriteControl, 0x04}};
+    const std::vector<pinwork_test::PortAccess> program = {{Access::kWriteData, 0x11},
+                                                           {Access::kReadStatus, 0xFF},
+                                                           {Access::kWriteData, 0x22},
+                                                           {Access::kWriteControl, 0x04}};
     EXPECT_EQ(log->accesses, program);
 }
 
@@ -156,10 +159,18 @@ void ConverterTick(BusRecorder& r, BusClock::time_point when, bool ready = true)
     s(false);
     s(ready);
     if (ready) {
-        for (int i = 0; i < 13; ++i) { w(0xA0); s(i % 2 == 0); w(0x80); }
+        for (int i = 0; i < 13; ++i) {
+            w(0xA0);
+            s(i % 2 == 0);
+            w(0x80);
+        }
         w(0x90);
     }
-    for (int i = 0; i < 12; ++i) { w(0x10); w(0x50); w(0x70); }  // DAC frame, code 0xFFF
+    for (int i = 0; i < 12; ++i) {
+        w(0x10);
+        w(0x50);
+        w(0x70);
+    }  // DAC frame, code 0xFFF
     w(0x50);
     w(0xD0);
     s(true);

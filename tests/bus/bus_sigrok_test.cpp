@@ -73,8 +73,10 @@ Decoded Ours(const BusTimeline& timeline, int* timeouts) {
             continue;
         }
         EXPECT_EQ(f.outcome, FrameOutcome::kWord);
-        if (f.converter == BusConverter::kDac) d.dac.push_back(static_cast<unsigned>(f.code));
-        else d.adc.push_back(0x1000u | static_cast<unsigned>(f.code));
+        if (f.converter == BusConverter::kDac)
+            d.dac.push_back(static_cast<unsigned>(f.code));
+        else
+            d.adc.push_back(0x1000u | static_cast<unsigned>(f.code));
     }
     return d;
 }
@@ -133,8 +135,8 @@ TEST_P(BusDecoderAgainstSigrok, SameWordsOnTheTraceAndOnTheExport) {
     EXPECT_EQ(timeouts, dead ? static_cast<int>(std::size(requests)) : 0);
 
     std::string error;
-    ASSERT_TRUE(WriteBusVcd(timeline, BusRange{timeline.keptBegin(), timeline.end()}, exported,
-                            &error))
+    ASSERT_TRUE(
+        WriteBusVcd(timeline, BusRange{timeline.keptBegin(), timeline.end()}, exported, &error))
         << error;
     for (const std::string& vcd : {traced, exported}) {
         std::string output;

@@ -70,13 +70,24 @@ TEST(BusViewTraffic, TheTraceIsTheSameWithAndWithoutTheWindowOpen) {
         auto view = run == 0 ? nullptr : std::make_unique<ui::BusView>(recorder);
         ASSERT_TRUE(bus_scene::Start(recorder, traces[run]));
         if (run == 2) view->show();
-        auto refresh = [&] { if (run == 2) view->Refresh(); };
-        for (int i = 0; i < 20; ++i) { bus_scene::SineTicks(1, i * 7); refresh(); }
+        auto refresh = [&] {
+            if (run == 2) view->Refresh();
+        };
+        for (int i = 0; i < 20; ++i) {
+            bus_scene::SineTicks(1, i * 7);
+            refresh();
+        }
         bench::TheBoard().SetAdcFault(bench::AdcFault::kDead);
-        for (int i = 0; i < 3; ++i) { bus_scene::SineTicks(1, i); refresh(); }
+        for (int i = 0; i < 3; ++i) {
+            bus_scene::SineTicks(1, i);
+            refresh();
+        }
         bench::TheBoard().SetAdcFault(bench::AdcFault::kNone);
         ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_MODE, 0);
-        for (int i = 0; i < 5; ++i) { bus_scene::Tick(); refresh(); }
+        for (int i = 0; i < 5; ++i) {
+            bus_scene::Tick();
+            refresh();
+        }
         if (run == 2) {
             EXPECT_EQ(view->timeline().samples().size(), 46u) << "the open view decoded nothing";
         }
@@ -186,8 +197,8 @@ TEST_F(BusViewTest, EveryControlHasANameAndTakesTheKeyboard) {
     int controls = 0;
     for (QWidget* w : view_->findChildren<QWidget*>()) {
         const bool control = qobject_cast<QAbstractButton*>(w) != nullptr ||
-                             qobject_cast<QAbstractSpinBox*>(w) != nullptr ||
-                             w == view_->wave() || w == view_->chart();
+                             qobject_cast<QAbstractSpinBox*>(w) != nullptr || w == view_->wave() ||
+                             w == view_->chart();
         if (!control) continue;
         ++controls;
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
@@ -234,8 +245,7 @@ TEST_F(BusViewTest, ExportsTheChartDataThePictureAndTheShownAccesses) {
     ASSERT_TRUE(view_->ExportPng(base + "/view.png", &error)) << error.toStdString();
     ASSERT_TRUE(view_->ExportVcd(base + "/shown.vcd", &error)) << error.toStdString();
 
-    EXPECT_EQ(Slurp((base + "/chart.csv").toStdString()),
-              SamplesCsv(view_->timeline().samples()));
+    EXPECT_EQ(Slurp((base + "/chart.csv").toStdString()), SamplesCsv(view_->timeline().samples()));
     const QImage png((base + "/view.png"));
     EXPECT_EQ(png.size(), view_->size());
     const std::string vcd = Slurp((base + "/shown.vcd").toStdString());

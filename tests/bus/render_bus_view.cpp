@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     ui_testing::Application();
     auto recorder = std::make_shared<BusRecorder>();
     if (!bus_scene::Start(recorder)) return 1;
-    ui::SetTimerTickObserver(nullptr);  // the ticks are dated here
+    ui::SetTimerTickObserver(nullptr);         // the ticks are dated here
     bench::TheBoard().SetStatusPin(10, true);  // ACK
     bench::TheBoard().SetStatusPin(13, true);  // SELECT
     ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_DATA, std::uint8_t{0x0A});
