@@ -294,6 +294,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         engineArgs.insert(engineArgs.end(), parsed.rest.begin() + static_cast<long>(c.i),
                           parsed.rest.end());
     }
+    if (r.engine.busView) {
+        result.error = "--bus-view opens a window: it is an option of pinwork, not of pinwork-cli";
+        return result;
+    }
     r.help = r.engine.help;
     r.version = r.engine.version;
     if (rest.empty()) {

@@ -74,6 +74,8 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
         o->version = true;
     } else if (arg == "--direct-io") {
         ChooseBackend(arg, PortBackendKind::kDirect, o, seen, error);
+    } else if (arg == "--bus-view") {
+        o->busView = true;
     } else if (IsOption(arg, "--trace")) {
         if (!TakeValue(args, i, "--trace", &value)) *error = "option --trace needs a value";
         else if (value.empty()) *error = "--trace needs a file name";
@@ -211,6 +213,14 @@ std::string EngineOptionsHelp() {
         text += plugin.settingsHelp;
     }
     return text;
+}
+
+const char* EngineWindowOptionsHelp() {
+    return "Windows:\n"
+           "  --bus-view               open the bus view at start: the port's lines as a logic\n"
+           "                           analyzer shows them, the converters' words decoded, and\n"
+           "                           a chart of the ADC and DAC volts. Ctrl+L opens it from\n"
+           "                           any window of the program at any time\n";
 }
 
 const char* EngineVersion() {

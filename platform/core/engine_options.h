@@ -22,6 +22,7 @@ struct EngineOptions {
     std::shared_ptr<const BackendSettings> pluginSettings;  // with kPlugin: its settings
     std::string traceFile;                    // --trace FILE: VCD of every line change
     bool traceWallClock = false;              // --trace-clock wall: stamp accesses with time
+    bool busView = false;                     // --bus-view: open the bus view at start
     bool help = false;
     bool version = false;
 };
@@ -40,6 +41,8 @@ ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stop
 
 // The option lines of the usage text, with those of the registered plug-in backends.
 std::string EngineOptionsHelp();
+// The options that only a program with windows takes (--bus-view).
+const char* EngineWindowOptionsHelp();
 const char* EngineVersion();
 
 // The physical-memory source of the real backends: `primary` (normally /dev/mem), and where

@@ -60,6 +60,23 @@ void SetPortDecorator(PortDecorator decorator) {
     State().decorator = std::move(decorator);
 }
 
+void AddPortDecorator(PortDecorator decorator) {
+    PortDecorator inner = std::move(State().decorator);
+    if (!inner) {
+        State().decorator = std::move(decorator);
+        return;
+    }
+    State().decorator = [inner = std::move(inner), outer = std::move(decorator)](
+                            std::unique_ptr<PortBackend> port) { return outer(inner(std::move(port))); };
+}
+
+void ChangeOpenPort(const PortDecorator& change) {
+    PortState& s = State();
+    if (s.port && change) {
+        s.port = change(std::move(s.port));
+    }
+}
+
 void InstallPort(std::uint16_t base, std::unique_ptr<PortBackend> port) {
     PortState& s = State();
     s.port.reset();

@@ -8,11 +8,17 @@
 #include <vector>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
 #include "platform/core/process.h"
+#include "platform/io/bus_recorder.h"
+#include "platform/io/port_backend.h"
 #include "platform/ui/accessible_controls.h"
+#include "platform/ui/bus_view.h"
 #include "platform/ui/gui_startup.h"
 #include "platform/ui/stop_signals.h"
 #include "platform/ui/ui_engine.h"
@@ -26,6 +32,7 @@ constexpr const char* kKeyboardHelp =
     "Keyboard (no pointer needed):\n"
     "  Every panel      Tab, Shift+Tab  next, previous control   Space  flip a switch\n"
     "                   Ctrl+W          close the panel, as its close button does\n"
+    "                   Ctrl+L          the bus view (also in the bench window)\n"
     "  Port selection   Alt+P           the port chooser: Up, Down, Home, End or a letter\n"
     "                                   show a port, Return chooses it (Space opens the\n"
     "                                   list; there Return or Space chooses)\n"
@@ -43,6 +50,7 @@ void PrintUsage(std::FILE* to) {
                  "Exercises a PC parallel port and the 12-bit ADC and DAC wired to it.\n"
                  "\n"
                  "%s"
+                 "%s"
                  "Timing:\n"
                  "  %s MS          end the program MS milliseconds after its event loop\n"
                  "                           starts, its first panel shown (start-up timing)\n"
@@ -50,7 +58,7 @@ void PrintUsage(std::FILE* to) {
                  "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n"
                  "\n"
                  "%s",
-                 EngineOptionsHelp().c_str(), kQuitAfter, kKeyboardHelp);
+                 EngineOptionsHelp().c_str(), EngineWindowOptionsHelp(), kQuitAfter, kKeyboardHelp);
 }
 
 // After --help or --version (errno cleared before it): 0 when the text went out, else 1 with
@@ -151,6 +159,24 @@ std::vector<std::string> WithoutQtOptions(int argc, char* argv[]) {
     return rest;
 }
 
+// The bus view watches every port the program opens, outside the line trace, so that both
+// see the same accesses; it records only while it is shown.
+void SetUpBusView(bool showAtStart) {
+    static std::shared_ptr<BusRecorder> recorder = std::make_shared<BusRecorder>();
+    AddPortDecorator(RecordWhileOn(recorder));
+    ui::SetTimerTickObserver(MarkTicksWhileOn(recorder));
+    auto* view = new ui::BusView(recorder);  // lives as long as the process
+    ui::InstallBusViewShortcut(view);
+    if (showAtStart) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect free = screen->availableGeometry();
+            view->adjustSize();
+            view->move(free.left() + 24, std::max(free.top(), free.bottom() - view->height() - 24));
+        }
+        view->show();
+    }
+}
+
 bool UsageError(const std::string& message, int* exitStatus) {
     std::fprintf(stderr, "pinwork: %s\n", message.c_str());
     PrintUsage(stderr);
@@ -208,6 +234,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     if (parsed.options.backend == PortBackendKind::kPlugin) {
         OpenBackendWindow(parsed.options.plugin);
     }
+    SetUpBusView(parsed.options.busView);
     *exitStatus = 0;
     return true;
 }

@@ -193,3 +193,13 @@ TEST(EngineOptions, APluginWindowOpensByItsOption) {
     OpenBackendWindow("--fake");
     EXPECT_EQ(windowsOpened, 1);
 }
+
+TEST(EngineOptions, BusViewAtStart) {
+    EXPECT_FALSE(ParseEngineOptions({}, false).options.busView);
+    const ParsedOptions p = ParseEngineOptions({"--bus-view", "--trace", "run.vcd"}, false);
+    ASSERT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.busView);
+    EXPECT_NE(ParseEngineOptions({"--bus-view=yes"}, false).error, "");  // it takes no value
+    EXPECT_NE(std::string(EngineWindowOptionsHelp()).find("--bus-view"), std::string::npos);
+    EXPECT_NE(std::string(EngineWindowOptionsHelp()).find("Ctrl+L"), std::string::npos);
+}

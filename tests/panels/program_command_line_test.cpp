@@ -58,6 +58,15 @@ TEST(ProgramCommandLine, QtTakesItsOwnOptions) {
     EXPECT_EQ(r.exitStatus, 0) << r.err;
 }
 
+TEST(ProgramCommandLine, TheBusViewIsListedAndOpensAtStart) {
+    const ProcessResult help = RunProcess({PINWORK_EXE, "--help"}, kNoDisplay);
+    EXPECT_NE(help.out.find("--bus-view"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Ctrl+L"), std::string::npos) << help.out;
+    const ProcessResult r =
+        RunProcess({PINWORK_EXE, "--bench", "--bus-view", "--quit-after", "300"}, kOffscreen);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+}
+
 TEST(ProgramCommandLine, MissingOperatorPanelFileExitsWith255) {
     const QString installed = QStringLiteral(PINWORK_DATA_DIR "/Pinwork.uir");
     if (QFileInfo::exists(installed)) {
