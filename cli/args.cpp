@@ -57,8 +57,8 @@ bool TakeToolOption(Cursor& c, Request* r) {
     std::string value;
     if (c.Option("--port", &value)) {
         if (c.error->empty() && !ParsePortChoice(value, &r->port)) {
-            *c.error = "--port: '" + value +
-                       "' is no port (LPT1, LPT2, LPT3, or a base address from 1 to FFFDh "
+            *c.error = "--port: " + Quoted(value) +
+                       " is no port (LPT1, LPT2, LPT3, or a base address from 1 to FFFDh "
                        "such as 0x378 or 378h)";
         }
         return true;
@@ -69,7 +69,7 @@ bool TakeToolOption(Cursor& c, Request* r) {
         else if (f == "csv") r->format = OutputFormat::kCsv;
         else if (f == "json") r->format = OutputFormat::kJson;
         else if (c.error->empty())
-            *c.error = "--format: '" + value + "' is none of text, csv, json";
+            *c.error = "--format: " + Quoted(value) + " is none of text, csv, json";
         return true;
     }
     return false;
@@ -86,13 +86,13 @@ bool SetLine(const std::string& name, ControlLines* lines) {
 }
 
 std::string NoDataBits(const std::string& value) {
-    return "--data: '" + value +
-           "' is no value for data lines 0 to 3 (0..15, e.g. 10, 0xA, 0b1010; lines 4 to 7 "
+    return "--data: " + Quoted(value) +
+           " is no value for data lines 0 to 3 (0..15, e.g. 10, 0xA, 0b1010; lines 4 to 7 "
            "carry the SPI bus)";
 }
 
 std::string NoVolts(const std::string& what, const std::string& value) {
-    return what + ": '" + value + "' is no voltage (a number of volts, e.g. 1.25)";
+    return what + ": " + Quoted(value) + " is no voltage (a number of volts, e.g. 1.25)";
 }
 
 // Options of adc, dac and monitor that take a value. True when arg() was one of them.
@@ -118,7 +118,8 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
             if (ParseDecimal(v, kMaxIntervalMs, &n))
                 r->intervalMs = static_cast<int>(n);
             else
-                *c.error = "--interval: '" + v + "' is no time in milliseconds (0 to 86400000)";
+                *c.error = "--interval: " + Quoted(v) +
+                           " is no time in milliseconds (0 to 86400000)";
         }
         return true;
     }
@@ -127,7 +128,7 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
             if (ParseDecimal(v, 1000000000UL, &n) && n > 0)
                 r->count = static_cast<long>(n);
             else
-                *c.error = "--count: '" + v + "' is no number of rows (1 or more)";
+                *c.error = "--count: " + Quoted(v) + " is no number of rows (1 or more)";
         }
         return true;
     }
@@ -137,8 +138,8 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
             const std::size_t comma = std::min(v.find(',', start), v.size());
             const std::string line = v.substr(start, comma - start);
             if (!SetLine(line, &r->control)) {
-                *c.error = "--control: '" + line +
-                           "' is none of strobe, autofeed, init, select-in";
+                *c.error = "--control: " + Quoted(line) +
+                           " is none of strobe, autofeed, init, select-in";
             }
             start = comma + 1;
         }
@@ -155,11 +156,11 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
     return false;
 }
 
-struct CommandName {
+struct CommandEntry {
     const char* name;
     Command command;
 };
-constexpr CommandName kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"ports", Command::kPorts},   {"data", Command::kData}, {"status", Command::kStatus},
     {"control", Command::kControl}, {"adc", Command::kAdc},  {"dac", Command::kDac},
     {"monitor", Command::kMonitor},
@@ -171,7 +172,8 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
     case Command::kData:
         if (index != 0) return false;
         if (!ParseByte(arg, &r->dataValue))
-            *error = "data: '" + arg + "' is no byte (0..255, e.g. 165, 0xA5, A5h, 0b10100101)";
+            *error = "data: " + Quoted(arg) +
+                     " is no byte (0..255, e.g. 165, 0xA5, A5h, 0b10100101)";
         return true;
     case Command::kDac:
         if (index != 0) return false;
@@ -179,18 +181,11 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
         return true;
     case Command::kControl:
         if (!SetLine(arg, &r->control))
-            *error = "control: '" + arg + "' is none of strobe, autofeed, init, select-in";
+            *error = "control: " + Quoted(arg) + " is none of strobe, autofeed, init, select-in";
         return true;
     default:
         return false;
     }
-}
-
-const char* CommandName(Command command) {
-    for (const auto& c : kCommands) {
-        if (c.command == command) return c.name;
-    }
-    return "";
 }
 
 void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::string* error) {
@@ -215,14 +210,14 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
                         r->command == Command::kMonitor) &&
                        TakeConverterOption(c, r, r->command == Command::kMonitor)) {
             } else if (ParseEngineOptions({a}, true).rest.empty()) {
-                *error = "'" + a + "' is an engine option: give it before the command";
+                *error = Quoted(a) + " is an engine option: give it before the command";
             } else {
-                *error = std::string(CommandName(r->command)) + ": unknown option '" + a + "'";
+                *error = std::string(CommandName(r->command)) + ": unknown option " + Quoted(a);
             }
             continue;
         }
         if (!TakeOperand(a, operands, r, error)) {
-            *error = std::string(CommandName(r->command)) + ": unexpected argument '" + a + "'";
+            *error = std::string(CommandName(r->command)) + ": unexpected argument " + Quoted(a);
         }
         ++operands;
     }
@@ -233,6 +228,13 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
 }
 
 }  // namespace
+
+const char* CommandName(Command command) {
+    for (const auto& c : kCommands) {
+        if (c.command == command) return c.name;
+    }
+    return "";
+}
 
 bool ParseByte(const std::string& text, std::uint8_t* value) {
     unsigned long v = 0;
@@ -292,6 +294,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         engineArgs.insert(engineArgs.end(), parsed.rest.begin() + static_cast<long>(c.i),
                           parsed.rest.end());
     }
+    if (r.engine.busView) {
+        result.error = "--bus-view opens a window: it is an option of pinwork, not of pinwork-cli";
+        return result;
+    }
     r.help = r.engine.help;
     r.version = r.engine.version;
     if (rest.empty()) {
@@ -303,8 +309,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (r.command == Command::kNone) {
         result.error = (rest[0].size() > 1 && rest[0][0] == '-')
-                           ? "unknown option '" + rest[0] + "'"
-                           : "unknown command '" + rest[0] + "'";
+                           ? "unknown option " + Quoted(rest[0])
+                           : "unknown command " + Quoted(rest[0]);
         return result;
     }
     ParseCommandArgs(rest, &r, &result.error);

@@ -4,8 +4,17 @@
 #include <vector>
 
 #include "cli/run.h"
+#include "platform/core/process.h"
 
 int main(int argc, char* argv[]) {
+    ReserveStandardStreams();
+    IgnoreWriteSignals();
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return cli::RunCli(args, stdout, stderr);
+    const int status = cli::RunCli(args, stdout, stderr);
+    if (status == cli::kExitBrokenPipe) {
+        // The reader of the output has gone and the trace is complete: end as a program in a
+        // pipeline does when its reader stops early.
+        EndAsBrokenPipe();
+    }
+    return status;
 }

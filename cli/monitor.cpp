@@ -1,15 +1,15 @@
 // monitor: the operator panel's converter-mode timer, from the command line.
 #include <cerrno>
-#include <cstring>
 
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/run.h"
+#include "platform/core/engine_options.h"
 #include "platform/core/stop_requests.h"
 
 namespace cli {
 
-int RunMonitor(const Request& request, std::FILE* out, std::FILE* err) {
+int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out, std::FILE* err) {
     TickSettings settings;
     settings.dataBits = request.dataBits;
     settings.dacVolts = request.volts;
@@ -17,21 +17,26 @@ int RunMonitor(const Request& request, std::FILE* out, std::FILE* err) {
     settings.controlPins = request.controlPins;
     settings.control = request.control;
 
-    const StopRequests stop;
+    errno = 0;
     PrintMonitorHeader(out, request.format, request.statusPins);
+    if (const int status = CheckOutput(out, err, "monitor", errno)) return status;
     const double start = MonotonicSeconds();
     const double interval = request.intervalMs / 1000.0;
     for (long n = 0; !request.count || n < *request.count; ++n) {
         // Ticks keep to a fixed schedule from the first one, so a long log does not drift.
-        if (n > 0) stop.WaitUntil(start + static_cast<double>(n) * interval);
+        const double due = start + static_cast<double>(n) * interval;
+        if (n > 0 && due > MonotonicSeconds()) {
+            FlushLineTrace();  // what the trace holds is on disk while the program waits
+            stop.WaitUntil(due);
+        }
         if (stop.requested()) break;
         const double at = MonotonicSeconds() - start;
         const TickRow row = ConverterTick(settings);
+        errno = 0;
         PrintMonitorRow(out, request.format, at, row);
-        if (std::ferror(out)) {
-            std::fprintf(err, "pinwork-cli: monitor: cannot write the rows (%s); stopped\n",
-                         std::strerror(errno));
-            return 1;
+        if (const int status = CheckOutput(out, err, "monitor", errno)) return status;
+        if (!LineTraceFault().empty()) {
+            return 1;  // the run stops; the fault is said once, when the run is finished
         }
     }
     return 0;

@@ -1,7 +1,5 @@
 #include "cli/output.h"
 
-#include <charconv>
-
 #include "port/spp.h"
 #include "spi/spi.h"
 
@@ -61,15 +59,9 @@ void Done(std::FILE* out) {
 }  // namespace
 
 std::string FormatVolts(double volts) {
-    // Fixed notation for people (0.0006, not 6e-04); a request beyond any sense in general.
-    const bool fixed = volts > -1e6 && volts < 1e6;
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, volts,
-                                      fixed ? std::chars_format::fixed
-                                            : std::chars_format::general);
-    std::string s(text, result.ptr);
-    if (s.find_first_of(".en") == std::string::npos) s += ".0";
-    return s;
+    RowBuffer text;
+    text.AddVolts(volts);
+    return std::string(text.view());
 }
 
 void PrintPorts(std::FILE* out, OutputFormat format, const std::uint16_t table[3]) {
@@ -236,28 +228,62 @@ void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins) {
     Done(out);
 }
 
-void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row) {
-    const std::string adc = FormatVolts(row.adcVolts);
-    int bits[kPanelStatusLines];
-    for (int i = 0; i < kPanelStatusLines; ++i) bits[i] = Bit(row.status, kStatusLines[i].mask);
+std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double seconds,
+                                  const TickRow& row) {
+    RowBuffer& t = *text;
     switch (format) {
-    case OutputFormat::kText:
-        std::fprintf(out, "%10.3f  %-18s  %4d %3d %2d %3d  0x%02X%s\n", seconds, adc.c_str(),
-                     bits[0], bits[1], bits[2], bits[3], unsigned{row.control},
-                     row.adcVolts < 0.0 ? "  ADC never signalled ready" : "");
-        break;
-    case OutputFormat::kCsv:
-        std::fprintf(out, "%.3f,%s,%d,%d,%d,%d,%u\n", seconds, adc.c_str(), bits[0], bits[1],
-                     bits[2], bits[3], unsigned{row.control});
-        break;
-    case OutputFormat::kJson:
-        std::fprintf(out, "{\"time_s\":%.3f,\"adc_volts\":%s", seconds, adc.c_str());
+    case OutputFormat::kText: {
+        // "%10.3f  %-18s  %4d %3d %2d %3d  0x%02X": the columns under the header's names.
+        const std::size_t time = t.size();
+        t.AddFixed3(seconds);
+        t.PadLeft(time, 10);
+        t.Add("  ");
+        const std::size_t adc = t.size();
+        t.AddVolts(row.adcVolts);
+        t.PadRight(adc, 18);
+        constexpr std::string_view kLead[kPanelStatusLines] = {"     ", "   ", "  ", "   "};
         for (int i = 0; i < kPanelStatusLines; ++i) {
-            std::fprintf(out, ",\"%s\":%d", kStatusLines[i].key, bits[i]);
+            t.Add(kLead[i]);
+            t.Add(Bit(row.status, kStatusLines[i].mask) != 0 ? '1' : '0');
         }
-        std::fprintf(out, ",\"control\":%u}\n", unsigned{row.control});
+        t.Add("  0x");
+        t.AddHex2(row.control);
+        if (row.adcVolts < 0.0) t.Add("  ADC never signalled ready");
         break;
     }
+    case OutputFormat::kCsv:
+        t.AddFixed3(seconds);
+        t.Add(',');
+        t.AddVolts(row.adcVolts);
+        for (int i = 0; i < kPanelStatusLines; ++i) {
+            t.Add(Bit(row.status, kStatusLines[i].mask) != 0 ? ",1" : ",0");
+        }
+        t.Add(',');
+        t.AddUnsigned(row.control);
+        break;
+    case OutputFormat::kJson:
+        t.Add("{\"time_s\":");
+        t.AddFixed3(seconds);
+        t.Add(",\"adc_volts\":");
+        t.AddVolts(row.adcVolts);
+        for (int i = 0; i < kPanelStatusLines; ++i) {
+            t.Add(",\"");
+            t.Add(kStatusLines[i].key);
+            t.Add(Bit(row.status, kStatusLines[i].mask) != 0 ? "\":1" : "\":0");
+        }
+        t.Add(",\"control\":");
+        t.AddUnsigned(row.control);
+        t.Add('}');
+        break;
+    }
+    t.Add('\n');
+    return t.view();
+}
+
+void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row) {
+    RowBuffer text;
+    FormatMonitorRow(&text, format, seconds, row);
+    text.WriteTo(out);
     Done(out);
 }
 

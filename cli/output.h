@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/row_buffer.h"
 
 namespace cli {
 
@@ -27,5 +29,8 @@ void PrintDac(std::FILE* out, OutputFormat format, double requested, const DacRe
 // The rows of `monitor`: a header first (text and CSV), then one line per tick.
 void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins);
 void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row);
+// The row PrintMonitorRow writes, line end included, appended to `text`.
+std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double seconds,
+                                  const TickRow& row);
 
 }  // namespace cli

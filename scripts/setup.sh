@@ -9,6 +9,7 @@ packages=(
   sigrok-cli                          # independent SPI decode of the line trace in the tests
   qemu-system-x86 busybox-static cpio # the emulated PC that tries the real-port backends
   g++-mingw-w64-x86-64 wine64         # pinwork-cli built for Windows, and its tests under Wine
+  jq                                  # the benchmark figures side by side (bench-ratios.sh)
 )
 
 missing=()

@@ -1,9 +1,10 @@
-// A monotonic clock and the operator's request to stop a long run (Ctrl-C, or SIGTERM from
-// kill or timeout on POSIX systems; Ctrl-C, Ctrl-Break or closing the console on Windows).
+// A monotonic clock and the operator's request to stop a long run: on POSIX systems SIGINT
+// (Ctrl-C), SIGTERM (kill, timeout) and SIGHUP (the terminal or ssh session goes away); on
+// Windows Ctrl-C, Ctrl-Break and closing the console window.
 //
 // While a StopRequests object lives, a stop request does not end the process: it is noted,
-// ends any WaitUntil under way at once, and is seen by requested(). A request that comes
-// while no wait is under way is kept for the next check, never lost.
+// ends any WaitUntil under way at once, and is seen by requested(). The run then ends after
+// the work under way, so that every row and the trace file are complete.
 #pragma once
 
 // Seconds on a clock that only goes forward, from an arbitrary origin.
@@ -11,10 +12,17 @@ double MonotonicSeconds();
 
 class StopRequests {
 public:
+    // Installs the stop handler for the life of the object. Until Hold(), a stop signal on a
+    // POSIX system interrupts a call that blocks (the open of a FIFO as the trace file, say),
+    // which then fails.
     StopRequests();
     ~StopRequests();
     StopRequests(const StopRequests&) = delete;
     StopRequests& operator=(const StopRequests&) = delete;
+
+    // From here on a request that comes while the run works is kept until the run waits
+    // (WaitUntil) or ends, never lost.
+    void Hold();
 
     bool requested() const;
     // Sleeps until `deadline` (MonotonicSeconds) or a stop request, whichever comes first.

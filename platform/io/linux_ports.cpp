@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/messages.h"
 #include "platform/io/direct_port.h"
 #include "platform/io/port_backend.h"
 #include "platform/io/ppdev_port.h"
@@ -47,9 +48,9 @@ PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
         std::memcpy(dest, words + (address - kFirstWord), count);
         if (!noted) {
             std::fprintf(stderr,
-                         "pinwork: cannot read the BIOS data area (%s); LPT1 and LPT2 are taken "
+                         "%s: cannot read the BIOS data area (%s); LPT1 and LPT2 are taken "
                          "from the kernel's parallel-port list instead\n",
-                         why->c_str());
+                         ProgramName(), why->c_str());
             noted = true;
         }
         return true;

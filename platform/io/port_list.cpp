@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/messages.h"
+
 namespace {
 
 constexpr std::uint32_t kFirstWord = 0x408;  // LPT1's word; LPT2 and LPT3 follow
@@ -74,7 +76,7 @@ PhysicalMemorySource BiosWordsFromPortList(PortLister lister) {
             const bool read = lister(&ports, &listWhy);
             *cached = LptWordsFromList(ports, read, listWhy);
             if (!(*cached)->note.empty()) {
-                std::fprintf(stderr, "pinwork: %s\n", (*cached)->note.c_str());
+                std::fprintf(stderr, "%s: %s\n", ProgramName(), (*cached)->note.c_str());
             }
         }
         std::uint8_t bytes[6];

@@ -16,6 +16,9 @@
 #             exit status 0, every row written complete, and the line trace ended as at a
 #             normal end (its last line the closing timestamp), which a process ended by
 #             the console's default handler never writes
+#   trace-lock  a second run tracing into the file a running monitor traces into: refused,
+#             naming the file, before it empties or writes anything; the first run's
+#             trace is then ended as usual
 set -uo pipefail
 . "$(dirname "$0")/wine_env.sh"
 case_name=$1 linux_cli=$(realpath "$2") build=$(realpath -m "$3") prefix=$4 work=$5
@@ -129,6 +132,30 @@ ctrl-c)
         && fail "a row is not whole"
     tail -n 1 run.vcd | grep -qE '^#[0-9]+$' || fail "the trace was not ended: $(tail -n 2 run.vcd)"
     echo "stopped after $rows rows, exit status 0, trace ended at $(tail -n 1 run.vcd)"
+    ;;
+trace-lock)
+    install_exe
+    "$WINE" ./pinwork-cli.exe --bench --trace run.vcd monitor --interval 50 --count 100000 \
+        --format csv >first.out 2>first.err &
+    pid=$!
+    for _ in $(seq 600); do  # until three rows are out (at most a minute)
+        [ "$(wc -l <first.out)" -ge 4 ] && break
+        sleep 0.1
+    done
+    "$WINE" ./pinwork-cli.exe --bench --trace run.vcd data 0x55 >win.out 2>win.err
+    rc=$?
+    kill -INT $pid
+    wait $pid
+    first=$?
+    expect_refusal "cannot trace to run.vcd" "another program is writing a trace to it"
+    [ "$first" = 0 ] || fail "the first run's exit status $first"
+    # Emptied under the first run, the file would start with a hole of zero bytes where its
+    # header was, the first run writing on at its own offset.
+    [ "$(sed -n 2p run.vcd)" = "  pinwork line trace of the parallel port." ] \
+        || fail "the first run's trace lost its header: $(head -c 200 run.vcd | od -c | head -n 3)"
+    tr -d '\000' <run.vcd | cmp -s - run.vcd || fail "zero bytes in the first run's trace"
+    tail -n 1 run.vcd | grep -qE '^#[0-9]+$' || fail "the first trace was not ended"
+    echo "the first run's trace kept and ended at $(tail -n 1 run.vcd)"
     ;;
 *)
     echo "unknown case $case_name"

@@ -1,4 +1,4 @@
-// Stop requests on POSIX systems: SIGINT and SIGTERM.
+// Stop requests on POSIX systems: SIGINT, SIGTERM and SIGHUP.
 #include "platform/core/stop_requests.h"
 
 #include <sys/select.h>
@@ -8,28 +8,23 @@
 
 namespace {
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopCount = 3;
+
 volatile std::sig_atomic_t gStopRequested = 0;
+sigset_t gWaitMask;                  // the signal mask inside WaitUntil: the stops let through
+struct sigaction gOld[kStopCount];  // the handlers before the object took them over
 
 void OnStopSignal(int) {
     gStopRequested = 1;
 }
 
 sigset_t StopSignalSet() {
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    return stops;
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kStopSignals) sigaddset(&set, s);
+    return set;
 }
-
-// What the handlers and the signal mask were before the object took them over.
-struct Saved {
-    struct sigaction oldInt {};
-    struct sigaction oldTerm {};
-    sigset_t waitMask{};
-};
-
-Saved gSaved;
 
 }  // namespace
 
@@ -39,26 +34,27 @@ double MonotonicSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The stop signals are blocked outside WaitUntil and let through only inside pselect, so one
-// that arrives between two waits ends the next wait at once instead of being lost before it.
 StopRequests::StopRequests() {
     gStopRequested = 0;
+    sigprocmask(SIG_SETMASK, nullptr, &gWaitMask);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &gSaved.oldInt);
-    sigaction(SIGTERM, &action, &gSaved.oldTerm);
+    for (int i = 0; i < kStopCount; ++i) sigaction(kStopSignals[i], &action, &gOld[i]);
+}
+
+// The stop signals are blocked from here on and let through only inside pselect, so one that
+// arrives between two waits ends the next wait at once instead of being lost before it.
+void StopRequests::Hold() {
     const sigset_t stops = StopSignalSet();
-    sigprocmask(SIG_BLOCK, &stops, &gSaved.waitMask);
-    sigdelset(&gSaved.waitMask, SIGINT);
-    sigdelset(&gSaved.waitMask, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stops, &gWaitMask);
+    for (int s : kStopSignals) sigdelset(&gWaitMask, s);
 }
 
 StopRequests::~StopRequests() {
     const sigset_t stops = StopSignalSet();
     sigprocmask(SIG_UNBLOCK, &stops, nullptr);  // a pending stop reaches our handler
-    sigaction(SIGINT, &gSaved.oldInt, nullptr);
-    sigaction(SIGTERM, &gSaved.oldTerm, nullptr);
+    for (int i = 0; i < kStopCount; ++i) sigaction(kStopSignals[i], &gOld[i], nullptr);
 }
 
 bool StopRequests::requested() const {
@@ -72,6 +68,6 @@ void StopRequests::WaitUntil(double deadline) const {
         timespec timeout{};
         timeout.tv_sec = static_cast<time_t>(left);
         timeout.tv_nsec = static_cast<long>((left - static_cast<double>(timeout.tv_sec)) * 1e9);
-        pselect(0, nullptr, nullptr, nullptr, &timeout, &gSaved.waitMask);
+        pselect(0, nullptr, nullptr, nullptr, &timeout, &gWaitMask);
     }
 }

@@ -53,6 +53,10 @@ StopRequests::~StopRequests() {
     gStopEvent = nullptr;
 }
 
+// The console handler runs on a thread of its own and only notes the request, so a request
+// never interrupts the work under way: there is nothing to hold back.
+void StopRequests::Hold() {}
+
 bool StopRequests::requested() const {
     return gStopRequested;
 }
