@@ -16,6 +16,8 @@
 #             exit status 0, every row written complete, and the line trace ended as at a
 #             normal end (its last line the closing timestamp), which a process ended by
 #             the console's default handler never writes
+#   closed-out  standard output closed: the trace file does not take its place (no row in
+#             it, the trace whole), and the run ends with status 1 and the Linux build's line
 #   trace-lock  a second run tracing into the file a running monitor traces into: refused,
 #             naming the file, before it empties or writes anything; the first run's
 #             trace is then ended as usual
@@ -132,6 +134,20 @@ ctrl-c)
         && fail "a row is not whole"
     tail -n 1 run.vcd | grep -qE '^#[0-9]+$' || fail "the trace was not ended: $(tail -n 2 run.vcd)"
     echo "stopped after $rows rows, exit status 0, trace ended at $(tail -n 1 run.vcd)"
+    ;;
+closed-out)
+    install_exe
+    "$WINE" ./pinwork-cli.exe --bench --trace run.vcd monitor --interval 0 --count 3 \
+        >&- 2>win.err
+    rc=$?
+    [ "$rc" = 1 ] || fail "exit status $rc, not 1"
+    grep -q 'time (s)' run.vcd && fail "the rows went into the trace"
+    [ "$(sed -n 2p run.vcd)" = "  pinwork line trace of the parallel port." ] \
+        || fail "the trace does not start with its header"
+    tail -n 1 run.vcd | grep -qE '^#[0-9]+$' || fail "the trace was not ended"
+    "$linux_cli" --bench --trace linux.vcd monitor --interval 0 --count 3 >&- 2>linux.err
+    cmp -s linux.err win.err || fail "stderr differs: $(diff linux.err win.err)"
+    echo "refused as on Linux: $(cat win.err)"
     ;;
 trace-lock)
     install_exe

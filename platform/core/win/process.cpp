@@ -1,24 +1,10 @@
 // Process set-up on Windows.
 #include "platform/core/process.h"
 
-#include <fcntl.h>
-#include <io.h>
-
-// A program started without a standard handle (a GUI parent, a service) has descriptor 0, 1 or
-// 2 unopened; the C runtime, like a POSIX one, gives a new file the lowest free descriptor,
-// so the null device takes it first.
-void ReserveStandardStreams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (_get_osfhandle(fd) != -1) {
-            continue;
-        }
-        const int opened = _open("NUL", _O_RDONLY | _O_BINARY);
-        if (opened >= 0 && opened != fd) {
-            _dup2(opened, fd);
-            _close(opened);
-        }
-    }
-}
+// The C runtime keeps descriptors 0 to 2 for the standard streams whether or not the process
+// was given them, so no file opened later takes one of them: there is nothing to reserve. A
+// write to a stream the process was started without fails, and is reported like any other.
+void ReserveStandardStreams() {}
 
 // Windows raises no signal for a write to a pipe without a reader or to a full disk: the
 // write fails, and the program reports it where it is made.
