@@ -42,13 +42,17 @@ void DeliverControlEvent(int panel, int control, int event);
 void DeliverPanelEvent(int panel, int event);
 
 // Where files named without a directory are looked for; unset: the executable's directory,
-// then the installed data directory.
+// then the data directory installed beside it (../share/pinwork).
 void SetSearchDirs(std::optional<QStringList> dirs);
 QStringList SearchDirs();
 
 // Replaces the modal message box (null: the message box again).
 using PopupHandler = std::function<void(const char* title, const char* message)>;
 void SetPopupHandler(PopupHandler handler);
+
+// A panel-load fault for a person at the screen: a message box (or the pop-up handler), none
+// where there is no screen (offscreen, minimal).
+void ShowLoadFault(const QString& text);
 
 // RunUserInterface ends by itself `ms` milliseconds after it starts (negative: never).
 void SetQuitAfter(int ms);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFocusEvent>
 
@@ -159,7 +160,8 @@ QStringList SearchDirs() {
     if (R().searchDirs) {
         return *R().searchDirs;
     }
-    return {QCoreApplication::applicationDirPath(), QStringLiteral(PINWORK_DATA_DIR)};
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    return {exeDir, QDir::cleanPath(exeDir + QStringLiteral("/" PINWORK_DATA_FROM_BIN))};
 }
 
 }  // namespace ui
@@ -179,6 +181,7 @@ int LoadPanel(int parent, const char* fileName, int resource) {
     QString fault;
     if (!ui::LoadPanelFile(name, resource, ui::SearchDirs(), &loaded, &where, &fault)) {
         ui::Complain(where, fault);
+        ui::ShowLoadFault(QStringLiteral("%1: %2").arg(where, fault));
         return UI_ERR_PANEL_FILE;
     }
 

@@ -53,20 +53,45 @@ TEST(ProgramCommandLine, QtTakesItsOwnOptions) {
     EXPECT_EQ(r.exitStatus, 0) << r.err;
 }
 
-TEST(ProgramCommandLine, MissingOperatorPanelFileExitsWith255) {
-    const QString installed = QStringLiteral(PINWORK_DATA_DIR "/Pinwork.uir");
-    if (QFileInfo::exists(installed)) {
-        GTEST_SKIP() << "an installed " << installed.toStdString()
-                     << " would be found instead of the missing one";
+// A copy of the executable in `prefix`/bin, with the panel files named in `panels` in
+// `prefix`/`panelDir`.
+QString InstallCopy(const QString& prefix, const QString& panelDir, const QStringList& panels) {
+    QDir root(prefix);
+    EXPECT_TRUE(root.mkpath("bin"));
+    EXPECT_TRUE(root.mkpath(panelDir));
+    const QString exe = root.filePath("bin/pinwork");
+    EXPECT_TRUE(QFile::copy(PINWORK_EXE, exe));
+    for (const QString& panel : panels) {
+        EXPECT_TRUE(QFile::copy(PINWORK_RESOURCE_DIR "/" + panel,
+                                root.filePath(panelDir + "/" + panel)));
     }
-    // The program looks beside itself first: a copy in a directory of the test's own, with
-    // only the selection panel's file beside it.
+    return exe;
+}
+
+const QStringList kBothPanels = {"RavididedAzoz.uir", "Pinwork.uir"};
+
+TEST(ProgramCommandLine, FindsItsPanelsInTheDataDirectoryBesideItsPrefix) {
+    // Installed under a prefix of no configure run's choosing, then moved elsewhere.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString exe = QDir(dir.path()).filePath("pinwork");
-    ASSERT_TRUE(QFile::copy(PINWORK_EXE, exe));
-    ASSERT_TRUE(QFile::copy(PINWORK_RESOURCE_DIR "/RavididedAzoz.uir",
-                            QDir(dir.path()).filePath("RavididedAzoz.uir")));
+    const QString first = dir.filePath("opt/first");
+    InstallCopy(first, "share/pinwork", kBothPanels);
+    const ProcessResult r = RunProcess(
+        {(first + "/bin/pinwork").toStdString(), "--bench", "--quit-after", "0"}, kOffscreen);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+
+    const QString moved = dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().rename(first, moved));
+    const ProcessResult m = RunProcess(
+        {(moved + "/bin/pinwork").toStdString(), "--bench", "--quit-after", "0"}, kOffscreen);
+    EXPECT_EQ(m.exitStatus, 0) << m.err;
+}
+
+TEST(ProgramCommandLine, MissingOperatorPanelFileExitsWith255) {
+    // Only the selection panel's file, in the data directory beside the copy.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = InstallCopy(dir.path(), "share/pinwork", {"RavididedAzoz.uir"});
 
     const ProcessResult r = RunProcess({exe.toStdString(), "--bench"}, kOffscreen);
     EXPECT_EQ(r.exitStatus, 255) << r.err;
