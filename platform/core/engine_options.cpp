@@ -13,6 +13,7 @@
 #include "platform/io/port_backend.h"
 #include "platform/io/ppdev_port.h"
 #include "platform/io/trace_port.h"
+#include "platform/core/verbose.h"
 
 namespace {
 
@@ -61,8 +62,10 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
     };
     if (arg == "--help" || arg == "-h") {
         o->help = true;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
         o->version = true;
+    } else if (arg == "--verbose") {
+        o->verbose = true;
     } else if (arg == "--bench") {
         o->backend = PortBackendKind::kBench;
     } else if (arg == "--direct-io") {
@@ -231,7 +234,9 @@ const char* EngineOptionsHelp() {
            "                           /dev/parportN (needs root or CAP_SYS_RAWIO)\n"
            "  --trace FILE             write every line change of the port to FILE as a\n"
            "                           Value Change Dump (GTKWave, PulseView, sigrok-cli)\n"
-           "  --help, --version        show this text or the version, and exit\n"
+           "  --verbose                say each step of opening the port and loading the\n"
+           "                           panels on stderr\n"
+           "  -h, --help, -V, --version    show this text or the version, and exit\n"
            "Bench settings (with --bench):\n"
            "  --bench-lpt1 WORD        BIOS word of LPT1 (default 0x378; 0 = no port)\n"
            "  --bench-lpt2 WORD        BIOS word of LPT2 (default 0x278; 0 = no port)\n"
@@ -248,8 +253,10 @@ const char* EngineVersion() {
 }
 
 bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
+    SetVerbose(options.verbose);
     switch (options.backend) {
     case PortBackendKind::kBench: {
+        VerboseNote("port backend: the simulated bench (no hardware is reached)");
         bench::Board& board = bench::TheBoard();
         bench::ConfigureBoard(board, options);
         SetPortFactory([&board](std::uint16_t) {
@@ -264,11 +271,13 @@ bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
         break;
     }
     case PortBackendKind::kPpdev:
+        VerboseNote("port backend: ppdev, /dev/parportN through the kernel's parport driver");
         SetPortFactory(OpenPpdevPort);
         SetPhysicalMemorySource(
             BiosWordsWithKernelFallback(DevMemSource(), RealPpdevSystem().procRoot));
         break;
     case PortBackendKind::kDirect:
+        VerboseNote("port backend: direct I/O, x86 in/out instructions after ioperm");
         SetPortFactory(OpenDirectPort);
         SetPhysicalMemorySource(
             BiosWordsWithKernelFallback(DevMemSource(), RealPpdevSystem().procRoot));

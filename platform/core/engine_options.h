@@ -19,6 +19,7 @@ struct EngineOptions {
     std::string traceFile;                    // --trace FILE: VCD of every line change
     bool help = false;
     bool version = false;
+    bool verbose = false;                     // --verbose: each step of the start on stderr
     // Simulated bench.
     std::optional<std::uint16_t> benchLpt1;   // BIOS word at 0x408 (default 0x378)
     std::optional<std::uint16_t> benchLpt2;   // BIOS word at 0x40A (default 0x278)

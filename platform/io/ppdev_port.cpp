@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/core/verbose.h"
 #include "platform/io.h"
 
 namespace {
@@ -154,7 +155,9 @@ std::vector<KernelPort> ListKernelPorts(const std::string& procRoot, bool* found
         std::ifstream file(entry.path() / "base-addr");
         unsigned long base = 0;
         if (file >> base && base > 0 && base <= 0xFFFF) {
-            ports.push_back({number, static_cast<std::uint16_t>(base)});
+            std::string modes;
+            std::ifstream(entry.path() / "modes") >> modes;
+            ports.push_back({number, static_cast<std::uint16_t>(base), modes});
         }
     }
     std::sort(ports.begin(), ports.end(),
@@ -182,10 +185,15 @@ PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base) 
                                 : "; it has " + AddressList(ports) + ". Choose one of those."));
     }
     const std::string path = system.devRoot + "/parport" + std::to_string(match->number);
+    auto note = [&system](const std::string& text) {
+        if (system.note) system.note(text);
+    };
+    note(label + ": the kernel's port list has it as " + path);
     const int fd = system.open(path);
     if (fd < 0) {
         return OpenFailure(label, path, fd);
     }
+    note(label + ": opened " + path);
     const struct {
         unsigned long request;
         const char* name;
@@ -196,6 +204,8 @@ PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base) 
             system.close(fd);
             return ClaimFailure(label, path, step.name, rc);
         }
+        note(label + (step.request == PPEXCL ? ": exclusive access granted (PPEXCL)"
+                                             : ": port claimed (PPCLAIM)"));
     }
     PortOpenResult result;
     result.port = std::make_unique<PpdevPort>(system, fd, label);
@@ -216,6 +226,7 @@ PpdevSystem RealPpdevSystem() {
     system.warn = [](const std::string& message) {
         std::fprintf(stderr, "pinwork: %s\n", message.c_str());
     };
+    system.note = VerboseNote;
     return system;
 }
 

@@ -20,6 +20,7 @@ struct PpdevSystem {
     std::function<int(int fd, unsigned long request, void* arg)> ioctl;
     std::function<int(int fd)> close;
     std::function<void(const std::string& message)> warn;  // a failure after the port opened
+    std::function<void(const std::string& message)> note;  // a step of opening (--verbose)
     std::string procRoot = "/proc/sys/dev/parport";  // parportN/base-addr, in decimal
     std::string devRoot = "/dev";                    // parportN device nodes
 };
@@ -31,6 +32,7 @@ PpdevSystem RealPpdevSystem();
 struct KernelPort {
     int number = 0;
     std::uint16_t base = 0;
+    std::string modes;  // what the driver found the port can do: "PCSPP,TRISTATE,EPP", ...
 };
 // The ports listed under `procRoot`, in ascending number. `found` is false when the
 // directory itself is missing (no parport driver loaded).

@@ -46,7 +46,7 @@ bool Informational(int argc, char* argv[], int* exitStatus) {
             *exitStatus = 0;
             return true;
         }
-        if (arg == "--version") {
+        if (arg == "--version" || arg == "-V") {
             std::printf("pinwork %s\n", EngineVersion());
             *exitStatus = 0;
             return true;

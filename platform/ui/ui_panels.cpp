@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 
+#include "platform/core/verbose.h"
 #include "platform/ui/panel_loader.h"
 #include "platform/ui/timer_widget.h"
 #include "platform/ui/ui_engine.h"
@@ -184,6 +185,7 @@ int LoadPanel(int parent, const char* fileName, int resource) {
         ui::ShowLoadFault(QStringLiteral("%1: %2").arg(where, fault));
         return UI_ERR_PANEL_FILE;
     }
+    VerboseNote("panel \"" + name.toStdString() + "\" loaded from " + where.toStdString());
 
     auto panel = std::make_unique<ui::Panel>();
     const int handle = ui::R().nextHandle++;
