@@ -186,6 +186,21 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
     }
 }
 
+// How many arguments from args[i] on form one engine option: 0 when args[i] is none, 1 for a
+// flag or --name=value, 2 for --name value. The engine's parser is asked, with --bench in
+// front so that a bench setting alone is no error.
+std::size_t EngineOptionLength(const std::vector<std::string>& args, std::size_t i) {
+    const ParsedOptions alone = ParseEngineOptions({"--bench", args[i]}, true);
+    if (!alone.rest.empty()) {
+        return 0;
+    }
+    if (i + 1 >= args.size()) {
+        return 1;  // a missing value is the engine's error to report
+    }
+    const ParsedOptions paired = ParseEngineOptions({"--bench", args[i], args[i + 1]}, true);
+    return paired.rest.empty() && alone.error.find("needs a value") != std::string::npos ? 2 : 1;
+}
+
 const char* CommandName(Command command) {
     for (const auto& c : kCommands) {
         if (c.command == command) return c.name;
@@ -193,7 +208,9 @@ const char* CommandName(Command command) {
     return "";
 }
 
-void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::string* error) {
+// The command's own arguments; engine options found among them go to `engineArgs`.
+void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::string* error,
+                      std::vector<std::string>* engineArgs) {
     Cursor c{args, 1, error};
     int operands = 0;
     bool optionsEnded = false;
@@ -214,8 +231,10 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
             } else if ((r->command == Command::kAdc || r->command == Command::kDac ||
                         r->command == Command::kMonitor) &&
                        TakeConverterOption(c, r, r->command == Command::kMonitor)) {
-            } else if (ParseEngineOptions({a}, true).rest.empty()) {
-                *error = "'" + a + "' is an engine option: give it before the command";
+            } else if (const std::size_t n = EngineOptionLength(args, c.i); n > 0) {
+                engineArgs->insert(engineArgs->end(), args.begin() + static_cast<long>(c.i),
+                                   args.begin() + static_cast<long>(c.i + n));
+                c.i += n - 1;
             } else {
                 *error = std::string(CommandName(r->command)) + ": unknown option '" + a + "'";
             }
@@ -271,6 +290,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     // found there and let the engine go on after them, so both kinds mix in any order.
     std::vector<std::string> engineArgs = args;
     std::vector<std::string> rest;
+    std::vector<std::string> engineOnly;  // the engine options before the command
     for (;;) {
         ParsedOptions parsed = ParseEngineOptions(engineArgs, /*stopAtFirstOperand=*/true);
         if (!parsed.error.empty()) {
@@ -285,6 +305,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (!result.error.empty()) return result;
         if (c.i == 0) {
             r.engine = parsed.options;
+            engineOnly.assign(engineArgs.begin(), engineArgs.begin() + static_cast<long>(engineEnd));
             rest = std::move(parsed.rest);
             break;
         }
@@ -307,7 +328,21 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                            : "unknown command '" + rest[0] + "'";
         return result;
     }
-    ParseCommandArgs(rest, &r, &result.error);
+    // Engine options may follow the command too: all of them are parsed again together, so
+    // that the engine's checks (bench settings need --bench, ...) see the whole line.
+    std::vector<std::string> late;
+    ParseCommandArgs(rest, &r, &result.error, &late);
+    if (result.error.empty() && !late.empty()) {
+        engineOnly.insert(engineOnly.end(), late.begin(), late.end());
+        const ParsedOptions all = ParseEngineOptions(engineOnly, /*stopAtFirstOperand=*/false);
+        if (!all.error.empty()) {
+            result.error = all.error;
+            return result;
+        }
+        r.engine = all.options;
+        r.help = r.help || r.engine.help;
+        r.version = r.version || r.engine.version;
+    }
     return result;
 }
 

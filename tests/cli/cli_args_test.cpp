@@ -119,4 +119,38 @@ TEST(CliArgs, OptionsBelongToTheirCommands) {
     }
 }
 
+// Engine options where people put them: before the command, after it, between its own
+// arguments; each line gives the same request as with the options in front.
+TEST(CliArgs, EngineOptionsBeforeOrAfterTheCommand) {
+    const struct {
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"monitor", "--trace", "run.vcd", "--bench", "--count", "3"}},
+        {{"monitor", "--count", "3", "--trace=run.vcd", "--bench"}},
+        {{"--bench", "monitor", "--count", "3", "--trace", "run.vcd"}},
+        {{"--trace", "run.vcd", "monitor", "--bench", "--count=3"}},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const cli::ParseResult parsed = cli::ParseCommandLine(c.args);
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.request.command, cli::Command::kMonitor);
+        EXPECT_EQ(parsed.request.engine.backend, PortBackendKind::kBench);
+        EXPECT_EQ(parsed.request.engine.traceFile, "run.vcd");
+        EXPECT_EQ(parsed.request.count, 3);
+    }
+    // Bench settings with a value of their own, after the command and its operand.
+    const cli::ParseResult dac = cli::ParseCommandLine(
+        {"dac", "1.25", "--bench-adc", "dead", "--bench", "--bench-adc-volts", "0.5", "--verbose"});
+    ASSERT_EQ(dac.error, "");
+    EXPECT_EQ(dac.request.volts, 1.25);
+    EXPECT_EQ(dac.request.engine.benchAdcFault, BenchAdcFault::kDead);
+    EXPECT_EQ(dac.request.engine.benchAdcVolts, 0.5);
+    EXPECT_TRUE(dac.request.engine.verbose);
+    // -V after a command is the version, as --version is.
+    EXPECT_TRUE(cli::ParseCommandLine({"adc", "-V"}).request.version);
+}
+
 }  // namespace

@@ -325,7 +325,9 @@ TEST(CliUsage, BadCommandLinesExitTwoWithTheUsageText) {
         {{"--bench", "--port", "0xFFFE", "status"}, "'0xFFFE'"},
         {{"--bench", "--format", "xml", "status"}, "'xml'"},
         {{"--bench-adc=dead", "adc"}, "--bench"},
-        {{"--bench", "adc", "--bench-adc=dead"}, "engine option"},
+        {{"adc", "--bench-adc=dead"}, "--bench"},
+        {{"--bench", "monitor", "--trace"}, "--trace needs a value"},
+        {{"--bench", "adc", "--bench-adc", "bogus"}, "'bogus'"},
     };
     for (const UsageCase& c : cases) {
         std::string line;
