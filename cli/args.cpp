@@ -58,8 +58,8 @@ bool TakeToolOption(Cursor& c, Request* r) {
     if (c.Option("--port", &value)) {
         if (c.error->empty() && !ParsePortChoice(value, &r->port)) {
             *c.error = "--port: '" + value +
-                       "' is no port (LPT1, LPT2, LPT3, or a base address from 1 to FFFDh "
-                       "such as 0x378 or 378h)";
+                       "' is no port (LPT1, LPT2, LPT3, a device such as /dev/parport0, or "
+                       "a base address from 1 to FFFDh such as 0x378 or 378h)";
         }
         return true;
     }
@@ -264,6 +264,19 @@ bool ParsePortChoice(const std::string& text, PortChoice* port) {
     const std::string name = Lower(text);
     if (name == "lpt1" || name == "lpt2" || name == "lpt3") {
         *port = PortChoice{name[3] - '0', 0};
+        return true;
+    }
+    // A device file names a kernel port by number only: nothing else of the path is used.
+    const std::string device = "/dev/parport";
+    if (text.rfind(device, 0) == 0) {
+        const std::string digits = text.substr(device.size());
+        unsigned long n = 0;
+        if (digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != digits.npos ||
+            !ParseNumber(digits, false, 999, &n)) {
+            return false;
+        }
+        *port = PortChoice{0, 0, static_cast<int>(n)};
         return true;
     }
     // The three registers, base to base + 2, must lie within the 16-bit I/O space.

@@ -19,11 +19,13 @@ enum class OutputFormat { kText, kCsv, kJson };
 
 enum class Command { kNone, kPorts, kData, kStatus, kControl, kAdc, kDac, kMonitor };
 
-// Which port to use: LPT1..LPT3 as the BIOS data area records them, or a base address given
-// outright (lptNumber 0).
+// Which port to use: LPT1..LPT3 as the BIOS data area records them, a base address given
+// outright (lptNumber 0), or a kernel port by its device file /dev/parportN (device N,
+// lptNumber 0), whose base address the kernel's port list gives.
 struct PortChoice {
     int lptNumber = 1;
     std::uint16_t address = 0;
+    int device = -1;
 };
 
 // The four lines of the control register, on or off as the user named them.
@@ -63,7 +65,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 // Number and voltage syntax shared by the commands, exposed for tests.
 // A byte as decimal, 0x hex, 0b binary or NNh hex.
 bool ParseByte(const std::string& text, std::uint8_t* value);
-// A port: LPT1..LPT3 (any case) or a base address in decimal, 0x hex or NNh hex.
+// A port: LPT1..LPT3 (any case), /dev/parportN, or a base address in decimal, 0x hex or NNh
+// hex.
 bool ParsePortChoice(const std::string& text, PortChoice* port);
 // A finite voltage in decimal notation.
 bool ParseVolts(const std::string& text, double* volts);

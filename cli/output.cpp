@@ -72,34 +72,6 @@ std::string FormatVolts(double volts) {
     return s;
 }
 
-void PrintPorts(std::FILE* out, OutputFormat format, const std::uint16_t table[3]) {
-    if (format == OutputFormat::kCsv) std::fprintf(out, "port,address\n");
-    if (format == OutputFormat::kJson) std::fprintf(out, "[");
-    for (int i = 0; i < 3; ++i) {
-        const unsigned address = table[i];
-        switch (format) {
-        case OutputFormat::kText:
-            if (address == 0) {
-                std::fprintf(out, "LPT%d  missing (no address recorded)\n", i + 1);
-            } else {
-                std::fprintf(out, "LPT%d  %Xh (%u)\n", i + 1, address, address);
-            }
-            break;
-        case OutputFormat::kCsv:
-            if (address == 0) std::fprintf(out, "LPT%d,\n", i + 1);
-            else std::fprintf(out, "LPT%d,%u\n", i + 1, address);
-            break;
-        case OutputFormat::kJson:
-            std::fprintf(out, "%s{\"port\":\"LPT%d\",\"address\":", i == 0 ? "" : ",", i + 1);
-            if (address == 0) std::fprintf(out, "null,\"exists\":false}");
-            else std::fprintf(out, "%u,\"exists\":true}", address);
-            break;
-        }
-    }
-    if (format == OutputFormat::kJson) std::fprintf(out, "]\n");
-    Done(out);
-}
-
 void PrintData(std::FILE* out, OutputFormat format, std::uint16_t address, std::uint8_t value) {
     switch (format) {
     case OutputFormat::kText:

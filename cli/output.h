@@ -15,7 +15,6 @@ namespace cli {
 // point: 0.999755859375, 0.0, -1.0.
 std::string FormatVolts(double volts);
 
-void PrintPorts(std::FILE* out, OutputFormat format, const std::uint16_t table[3]);
 void PrintData(std::FILE* out, OutputFormat format, std::uint16_t address, std::uint8_t value);
 void PrintStatus(std::FILE* out, OutputFormat format, std::uint16_t address,
                  std::uint8_t status, bool pinLevels);

@@ -3,6 +3,7 @@
 #include "app/state.h"
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/ports.h"
 #include "platform/core/engine_options.h"
 #include "spi/spi.h"
 
@@ -78,8 +79,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
         return Fault(err, why);
     }
     if (r.command == Command::kPorts) {
-        DiscoverPorts();
-        PrintPorts(out, r.format, App.LptAddrTable);
+        const bool kernel = r.engine.backend != PortBackendKind::kBench;
+        PrintPortsReport(out, r.format, GatherPorts(kernel));
         return 0;
     }
     if (!ChoosePort(r.port, &why)) {

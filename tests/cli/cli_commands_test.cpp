@@ -232,10 +232,12 @@ TEST(CliPorts, ListsTheThreePortsAsTheBiosRecordsThem) {
     // LPT3 is D000h whatever the BIOS says; a BIOS word of 0 is a missing port.
     const Outcome missing = RunCli({"--bench", "--bench-lpt1=0x3BC", "--bench-lpt2=0",
                                     "--format", "csv", "ports"});
-    EXPECT_EQ(missing.out, "port,address\nLPT1,956\nLPT2,\nLPT3,53248\n");
+    EXPECT_EQ(missing.out, "port,address,kernel_device,modes\nLPT1,956,,\nLPT2,,,\nLPT3,53248,,\n");
     const Outcome json = RunCli({"--bench", "--bench-lpt2=0", "ports", "--format", "json"});
-    EXPECT_TRUE(Has(json.out, "{\"port\":\"LPT2\",\"address\":null,\"exists\":false}"))
+    EXPECT_TRUE(Has(json.out, "{\"port\":\"LPT2\",\"address\":null,\"recorded\":false}"))
         << json.out;
+    // The bench is a PC without a kernel: no kernel port list to set beside the BIOS's.
+    EXPECT_TRUE(Has(json.out, "\"kernel_ports\":null}")) << json.out;
 }
 
 TEST(CliPort, ChoosesTheStatusRegisterOfThePortNamed) {
