@@ -122,6 +122,13 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
         }
         return true;
     }
+    if (c.Option("--timestamps", &v)) {
+        const std::string t = Lower(v);
+        if (t == "iso") r->timestamps = Timestamps::kIso;
+        else if (t == "unix") r->timestamps = Timestamps::kUnix;
+        else if (c.error->empty()) *c.error = "--timestamps: '" + v + "' is none of iso, unix";
+        return true;
+    }
     if (c.Option("--count", &v)) {
         if (c.error->empty()) {
             if (ParseDecimal(v, 1000000000UL, &n) && n > 0)
@@ -162,7 +169,7 @@ struct CommandName {
 constexpr CommandName kCommands[] = {
     {"ports", Command::kPorts},   {"data", Command::kData}, {"status", Command::kStatus},
     {"control", Command::kControl}, {"adc", Command::kAdc},  {"dac", Command::kDac},
-    {"monitor", Command::kMonitor},
+    {"monitor", Command::kMonitor}, {"selftest", Command::kSelfTest},
 };
 
 // One operand of a command (an argument that is not an option). False: none is allowed here.
@@ -225,6 +232,8 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
             } else if (a == "--help" || a == "-h") {
                 r->help = true;
             } else if (TakeToolOption(c, r)) {
+            } else if (a == "--no-loopback" && r->command == Command::kSelfTest) {
+                r->loopback = false;
             } else if (a == "--pins" &&
                        (r->command == Command::kStatus || r->command == Command::kControl)) {
                 (r->command == Command::kStatus ? r->statusPins : r->controlPins) = true;

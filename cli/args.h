@@ -17,7 +17,10 @@ namespace cli {
 
 enum class OutputFormat { kText, kCsv, kJson };
 
-enum class Command { kNone, kPorts, kData, kStatus, kControl, kAdc, kDac, kMonitor };
+// monitor --timestamps: a wall-clock time on each row, beside the time since start.
+enum class Timestamps { kNone, kIso, kUnix };
+
+enum class Command { kNone, kPorts, kData, kStatus, kControl, kAdc, kDac, kMonitor, kSelfTest };
 
 // Which port to use: LPT1..LPT3 as the BIOS data area records them, a base address given
 // outright (lptNumber 0), or a kernel port by its device file /dev/parportN (device N,
@@ -51,7 +54,9 @@ struct Request {
     std::uint8_t dataBits = 0;        // adc/dac/monitor --data: data lines 0 to 3
     double volts = 0.0;               // dac VOLTS, monitor --dac VOLTS
     int intervalMs = 100;             // monitor --interval
+    Timestamps timestamps = Timestamps::kNone;  // monitor --timestamps iso|unix
     std::optional<long> count;        // monitor --count; none: until interrupted
+    bool loopback = true;             // selftest: the DAC -> ADC sweep (--no-loopback: not)
 };
 
 struct ParseResult {

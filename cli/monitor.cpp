@@ -92,7 +92,7 @@ int RunMonitor(const Request& request, std::FILE* out, std::FILE* err) {
     settings.control = request.control;
 
     StopSignals signals;
-    PrintMonitorHeader(out, request.format, request.statusPins);
+    PrintMonitorHeader(out, request.format, request.statusPins, request.timestamps);
     const double start = Seconds(Now());
     const double interval = request.intervalMs / 1000.0;
     for (long n = 0; !request.count || n < *request.count; ++n) {
@@ -100,8 +100,11 @@ int RunMonitor(const Request& request, std::FILE* out, std::FILE* err) {
         if (n > 0) WaitUntil(start + static_cast<double>(n) * interval, signals.waitMask());
         if (gStopRequested != 0) break;
         const double at = Seconds(Now()) - start;
+        timespec wall{};
+        clock_gettime(CLOCK_REALTIME, &wall);
         const TickRow row = ConverterTick(settings);
-        PrintMonitorRow(out, request.format, at, row);
+        PrintMonitorRow(out, request.format, at, row, request.timestamps,
+                        FormatWallClock(request.timestamps, wall.tv_sec, wall.tv_nsec));
         if (std::ferror(out)) {
             std::fprintf(err, "pinwork-cli: monitor: cannot write the rows (%s); stopped\n",
                          std::strerror(errno));

@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include <charconv>
+#include <ctime>
 
 #include "port/spp.h"
 #include "spi/spi.h"
@@ -195,35 +196,63 @@ void PrintDac(std::FILE* out, OutputFormat format, double requested, const DacRe
     Done(out);
 }
 
-void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins) {
+std::string FormatWallClock(Timestamps style, long long seconds, long nanoseconds) {
+    char text[64] = "";
+    if (style == Timestamps::kUnix) {
+        std::snprintf(text, sizeof text, "%lld.%06ld", seconds, nanoseconds / 1000);
+    } else if (style == Timestamps::kIso) {
+        const std::time_t t = static_cast<std::time_t>(seconds);
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+        std::snprintf(text + n, sizeof text - n, ".%03ldZ", nanoseconds / 1000000);
+    }
+    return text;
+}
+
+void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins,
+                        Timestamps timestamps) {
+    const bool stamped = timestamps != Timestamps::kNone;
     if (format == OutputFormat::kCsv) {
-        std::fprintf(out, "time_s,adc_volts");
+        std::fprintf(out, "time_s%s,adc_volts", stamped ? ",timestamp" : "");
         for (int i = 0; i < kPanelStatusLines; ++i) std::fprintf(out, ",%s", kStatusLines[i].key);
         std::fprintf(out, ",control\n");
     } else if (format == OutputFormat::kText) {
+        const char* stampHeading = timestamps == Timestamps::kIso    ? "  wall clock (UTC)        "
+                                   : timestamps == Timestamps::kUnix ? "  Unix time (s)    "
+                                                                     : "";
         std::fprintf(out,
-                     "  time (s)  ADC (V)             BUSY ACK PE SEL  control   (status %s)\n",
-                     statusPins ? "as pin levels" : "register bits");
+                     "  time (s)%s  ADC (V)             BUSY ACK PE SEL  control   (status %s)\n",
+                     stampHeading, statusPins ? "as pin levels" : "register bits");
     }
     Done(out);
 }
 
-void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row) {
+void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row,
+                     Timestamps timestamps, const std::string& stamp) {
     const std::string adc = FormatVolts(row.adcVolts);
+    const bool stamped = timestamps != Timestamps::kNone;
+    const std::string textStamp = stamped ? "  " + stamp : "";
+    const std::string csvStamp = stamped ? "," + stamp : "";
+    const std::string jsonStamp =
+        !stamped ? "" : timestamps == Timestamps::kIso ? ",\"timestamp\":\"" + stamp + "\""
+                                                       : ",\"timestamp\":" + stamp;
     int bits[kPanelStatusLines];
     for (int i = 0; i < kPanelStatusLines; ++i) bits[i] = Bit(row.status, kStatusLines[i].mask);
     switch (format) {
     case OutputFormat::kText:
-        std::fprintf(out, "%10.3f  %-18s  %4d %3d %2d %3d  0x%02X%s\n", seconds, adc.c_str(),
-                     bits[0], bits[1], bits[2], bits[3], unsigned{row.control},
+        std::fprintf(out, "%10.3f%s  %-18s  %4d %3d %2d %3d  0x%02X%s\n", seconds,
+                     textStamp.c_str(), adc.c_str(), bits[0], bits[1], bits[2], bits[3],
+                     unsigned{row.control},
                      row.adcVolts < 0.0 ? "  ADC never signalled ready" : "");
         break;
     case OutputFormat::kCsv:
-        std::fprintf(out, "%.3f,%s,%d,%d,%d,%d,%u\n", seconds, adc.c_str(), bits[0], bits[1],
-                     bits[2], bits[3], unsigned{row.control});
+        std::fprintf(out, "%.3f%s,%s,%d,%d,%d,%d,%u\n", seconds, csvStamp.c_str(), adc.c_str(),
+                     bits[0], bits[1], bits[2], bits[3], unsigned{row.control});
         break;
     case OutputFormat::kJson:
-        std::fprintf(out, "{\"time_s\":%.3f,\"adc_volts\":%s", seconds, adc.c_str());
+        std::fprintf(out, "{\"time_s\":%.3f%s,\"adc_volts\":%s", seconds, jsonStamp.c_str(),
+                     adc.c_str());
         for (int i = 0; i < kPanelStatusLines; ++i) {
             std::fprintf(out, ",\"%s\":%d", kStatusLines[i].key, bits[i]);
         }

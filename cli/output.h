@@ -23,8 +23,17 @@ void PrintControl(std::FILE* out, OutputFormat format, std::uint16_t address,
 void PrintAdc(std::FILE* out, OutputFormat format, double volts);
 void PrintDac(std::FILE* out, OutputFormat format, double requested, const DacResult& dac);
 
-// The rows of `monitor`: a header first (text and CSV), then one line per tick.
-void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins);
-void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row);
+// A wall-clock time (CLOCK_REALTIME) as monitor --timestamps writes it: ISO 8601 in UTC
+// with milliseconds ("2026-12-22T08:45:12.345Z"), or Unix seconds with microseconds
+// ("1798015512.345678"). Empty for kNone.
+std::string FormatWallClock(Timestamps style, long long seconds, long nanoseconds);
+
+// The rows of `monitor`: a header first (text and CSV), then one line per tick. `stamp` is
+// the row's wall-clock time as FormatWallClock gives it, in a column after the time since
+// start; none when `timestamps` is kNone.
+void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins,
+                        Timestamps timestamps = Timestamps::kNone);
+void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row,
+                     Timestamps timestamps = Timestamps::kNone, const std::string& stamp = "");
 
 }  // namespace cli

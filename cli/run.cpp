@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/ports.h"
+#include "cli/selftest.h"
 #include "platform/core/engine_options.h"
 #include "spi/spi.h"
 
@@ -50,6 +51,12 @@ int RunOnPort(const Request& r, std::FILE* out, std::FILE* err) {
         return 0;
     case Command::kMonitor:
         return RunMonitor(r, out, err);
+    case Command::kSelfTest: {
+        const SelfTestResult result = RunSelfTest(r.loopback);
+        PrintSelfTest(out, r.format, result);
+        return result.Passed() ? 0 : Fault(err, "selftest: the port failed a check; the report on "
+                                                "standard output says which and why");
+    }
     case Command::kPorts:
     case Command::kNone:
         break;

@@ -347,7 +347,8 @@ TEST(CliUsage, HelpListsEveryCommandWithAnExample) {
     const Outcome run = RunCli({"--help"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* command : {"ports", "data", "status", "control", "adc", "dac", "monitor"}) {
+    for (const char* command :
+         {"ports", "data", "status", "control", "adc", "dac", "monitor", "selftest"}) {
         SCOPED_TRACE(command);
         bool listed = false, example = false;
         for (const std::string& line : Lines(run.out)) {
@@ -368,6 +369,69 @@ TEST(CliUsage, Version) {
     const Outcome run = RunCli({"--version"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out.rfind("pinwork-cli ", 0), 0u) << run.out;
+    EXPECT_EQ(RunCli({"-V"}).out, run.out);
+}
+
+TEST(CliVerbose, SaysEachStepOfOpeningThePortOnStderrOnly) {
+    const Outcome quiet = RunCli({"--bench", "status"});
+    EXPECT_EQ(quiet.err, "");
+    const Outcome verbose = RunCli({"status", "--verbose", "--bench"});
+    EXPECT_EQ(verbose.exitStatus, 0) << verbose.err;
+    EXPECT_EQ(verbose.out, quiet.out);
+    EXPECT_EQ(verbose.err,
+              "pinwork: port backend: the simulated bench (no hardware is reached)\n"
+              "pinwork: the port at 378h is open\n");
+}
+
+// --- selftest ---
+
+TEST(CliSelfTest, PassesOnTheBenchAndFailsWithAFaultyAdc) {
+    const struct {
+        std::vector<std::string> options;
+        int exitStatus;
+        const char* loopbackRow;  // the CSV row of the sweep
+    } cases[] = {
+        {{}, 0, "loopback,1,0,2"},
+        {{"--bench-adc", "dead"}, 1, "loopback,0,,2"},
+        {{"--bench-adc=absent"}, 1, "loopback,0,4095,2"},  // a floating line reads all ones
+        {{"--bench-adc-volts", "2.5"}, 1, "loopback,0,4095,2"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--bench", "selftest", "--format", "csv"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(args.back());
+        const Outcome run = RunCli(args);
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 4u) << run.out;
+        EXPECT_EQ(lines[0], "check,passed,measured,limit");
+        EXPECT_EQ(lines[1], "status_stable,1,0,0");
+        EXPECT_EQ(lines[2], "control_readback,1,0,0");
+        EXPECT_EQ(lines[3], c.loopbackRow);
+        EXPECT_EQ(Lines(run.err).size(), c.exitStatus == 0 ? 0u : 1u) << run.err;
+    }
+}
+
+TEST(CliSelfTest, TextAndJsonSayTheSame) {
+    const Outcome text = RunCli({"--bench", "selftest"});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_TRUE(Has(text.out, "largest error 0 codes (limit 2)")) << text.out;
+    EXPECT_EQ(Lines(text.out).back(), "Result: pass");
+
+    const Outcome dead = RunCli({"--bench", "--bench-adc", "dead", "selftest"});
+    EXPECT_EQ(Lines(dead.out).back(), "Result: FAIL");
+    EXPECT_TRUE(Has(dead.out, "never signalled ready at 17 of 17 points")) << dead.out;
+
+    const Outcome json = RunCli({"--bench", "selftest", "--format", "json"});
+    EXPECT_EQ(Lines(json.out).size(), 1u);
+    EXPECT_EQ(json.out.rfind("{\"address\":888,\"passed\":true,", 0), 0u) << json.out;
+    EXPECT_TRUE(Has(json.out, "{\"volts\":1.25,\"dac_code\":2047,\"adc_code\":2047}"))
+        << json.out;
+
+    const Outcome skipped = RunCli({"--bench", "--bench-adc=dead", "selftest", "--no-loopback",
+                                    "--format", "json"});
+    EXPECT_EQ(skipped.exitStatus, 0) << skipped.err;
+    EXPECT_TRUE(Has(skipped.out, "\"loopback\":null}")) << skipped.out;
 }
 
 }  // namespace
