@@ -1,6 +1,6 @@
 // The simulated bench: a PC with a parallel port, a 12-bit serial ADC and a 12-bit serial DAC
 // wired to it, and a BIOS data area. It plugs into the engine exactly where real hardware
-// would: as a port backend and as the physical-memory source.
+// would: as a port backend and as the physical-memory source (bench_backend.h).
 //
 // Wiring (connector pins):
 //   data bit 4, pin 6  -> ADC chip select (active low)
@@ -18,7 +18,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/engine_options.h"
 #include "platform/io/port_backend.h"
 
 namespace bench {
@@ -75,8 +74,5 @@ Board& TheBoard();
 
 // A port backend for the bench at any base address.
 std::unique_ptr<PortBackend> OpenBenchPort(Board& board);
-
-// Applies the bench settings of the engine options to the board.
-void ConfigureBoard(Board& board, const EngineOptions& options);
 
 }  // namespace bench

@@ -1,6 +1,13 @@
-// The bench as the engine reaches it: a port backend on the board, and the start-up options
-// that set the board up.
-#include "bench/bench.h"
+// The bench as the engine reaches it: a port backend on the board, and the start-up settings
+// that set the board up and install it.
+#include "bench/bench_backend.h"
+
+#include <memory>
+
+#include "platform/core/verbose.h"
+#include "platform/io/port_backend.h"
+#include "platform/memory.h"
+#include "port/spp_lines.h"
 
 namespace bench {
 
@@ -20,41 +27,43 @@ private:
     Board& board_;
 };
 
-AdcFault FaultFrom(BenchAdcFault fault) {
-    switch (fault) {
-        case BenchAdcFault::kAbsent: return AdcFault::kAbsent;
-        case BenchAdcFault::kDead: return AdcFault::kDead;
-        case BenchAdcFault::kNone: break;
-    }
-    return AdcFault::kNone;
-}
-
-// benchStatus carries the levels of pins 11, 10, 12 and 13 in bits 7 to 4.
-struct StatusPinBit {
-    int pin;
-    std::uint8_t mask;
-};
-constexpr StatusPinBit kStatusPinBits[] = {{11, 0x80}, {10, 0x40}, {12, 0x20}, {13, 0x10}};
-
 }  // namespace
 
 std::unique_ptr<PortBackend> OpenBenchPort(Board& board) {
     return std::make_unique<BenchPort>(board);
 }
 
-// Starts from power-on, so that the board depends on the options alone.
-void ConfigureBoard(Board& board, const EngineOptions& options) {
+void ConfigureBoard(Board& board, const BenchOptions& options) {
     board.Reset();
-    if (options.benchLpt1) board.SetBiosWord(0x408, *options.benchLpt1);
-    if (options.benchLpt2) board.SetBiosWord(0x40A, *options.benchLpt2);
-    board.SetAdcFault(FaultFrom(options.benchAdcFault));
-    if (options.benchAdcVolts) board.SetAdcInputVolts(*options.benchAdcVolts);
-    if (options.benchStatus) {
-        for (const StatusPinBit& p : kStatusPinBits) {
-            board.SetStatusPin(p.pin, (*options.benchStatus & p.mask) != 0);
+    if (options.lpt1) board.SetBiosWord(0x408, *options.lpt1);
+    if (options.lpt2) board.SetBiosWord(0x40A, *options.lpt2);
+    board.SetAdcFault(options.adcFault);
+    if (options.adcVolts) board.SetAdcInputVolts(*options.adcVolts);
+    if (options.status) {
+        // Bits 7..4 stand where the status register has the lines of those pins.
+        for (const SppLine& line : SPP_LINES) {
+            if (line.reg == SPP_STATUS && (line.mask & 0xF0) != 0) {
+                board.SetStatusPin(line.pin, (*options.status & line.mask) != 0);
+            }
         }
     }
-    if (options.benchConversionReads) board.SetAdcConversionReads(*options.benchConversionReads);
+    if (options.conversionReads) board.SetAdcConversionReads(*options.conversionReads);
+}
+
+bool BenchSettings::Install(std::string*) const {
+    VerboseNote("port backend: the simulated bench (no hardware is reached)");
+    Board& board = TheBoard();
+    ConfigureBoard(board, options);
+    SetPortFactory([&board](std::uint16_t) {
+        PortOpenResult result;
+        result.port = OpenBenchPort(board);
+        return result;
+    });
+    SetPhysicalMemorySource(
+        [&board](std::uint32_t address, void* dest, std::size_t count, std::string*) {
+            return board.ReadPhysical(address, dest, count);
+        });
+    return true;
 }
 
 }  // namespace bench

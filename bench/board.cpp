@@ -17,31 +17,12 @@
 #include <cstring>
 
 #include "bench/converters.h"
+#include "port/spp_lines.h"
+#include "spi/spi_lines.h"
 
 namespace bench {
 
 namespace {
-
-// Register bits of the virtual port, with the pins they reach.
-constexpr std::uint8_t kStatusBusy = 0x80;     // pin 11, inverted
-constexpr std::uint8_t kStatusAck = 0x40;      // pin 10
-constexpr std::uint8_t kStatusPaperEnd = 0x20; // pin 12
-constexpr std::uint8_t kStatusSelect = 0x10;   // pin 13
-constexpr std::uint8_t kStatusError = 0x08;    // pin 15
-constexpr std::uint8_t kStatusNoPins = 0x07;   // bits 2..0, read 1
-constexpr std::uint8_t kControlStrobe = 0x01;  // pin 1, inverted
-constexpr std::uint8_t kControlAutoFeed = 0x02;// pin 14, inverted
-constexpr std::uint8_t kControlInit = 0x04;    // pin 16
-constexpr std::uint8_t kControlSelectIn = 0x08;// pin 17, inverted
-
-// Converter wiring on the data register.
-constexpr std::uint8_t kAdcCs = 0x10;   // pin 6
-constexpr std::uint8_t kClock = 0x20;   // pin 7
-constexpr std::uint8_t kDacIn = 0x40;   // pin 8
-constexpr std::uint8_t kDacCs = 0x80;   // pin 9
-
-constexpr int kFirstDataPin = 2;
-constexpr int kLastDataPin = 9;
 
 // BIOS data area.
 constexpr std::uint32_t kBiosBase = 0x400;
@@ -108,9 +89,9 @@ void Board::WriteData(std::uint8_t value) {
     Impl& b = *impl_;
     b.data = value;
     if (b.fault == AdcFault::kNone) {
-        b.adc.OnLines(Bit(value, kAdcCs), Bit(value, kClock), AdcInputVolts());
+        b.adc.OnLines(Bit(value, SPI_ADC_CS), Bit(value, SPI_CLK), AdcInputVolts());
     }
-    b.dac.OnLines(Bit(value, kDacCs), Bit(value, kClock), Bit(value, kDacIn));
+    b.dac.OnLines(Bit(value, SPI_DAC_CS), Bit(value, SPI_CLK), Bit(value, SPI_MOSI));
 }
 
 std::uint8_t Board::ReadData() const { return impl_->data; }
@@ -119,33 +100,32 @@ std::uint8_t Board::ReadControl() const { return impl_->control; }
 
 std::uint8_t Board::ReadStatus() {
     Impl& b = *impl_;
-    std::uint8_t status = kStatusNoPins;
-    if (!b.busy) status |= kStatusBusy;
-    if (b.ack) status |= kStatusAck;
-    if (b.paperEnd) status |= kStatusPaperEnd;
-    if (b.select) status |= kStatusSelect;
-    if (b.Pin15()) status |= kStatusError;
+    std::uint8_t status = STATUS_NO_PIN;
+    for (const SppLine& line : SPP_LINES) {
+        if (line.reg == SPP_STATUS && PinLevel(line.pin) != line.inverted) {
+            status |= line.mask;
+        }
+    }
     if (b.fault == AdcFault::kNone) b.adc.OnStatusRead();  // after the level was taken
     return status;
 }
 
 bool Board::PinLevel(int pin) const {
     const Impl& b = *impl_;
-    if (pin >= kFirstDataPin && pin <= kLastDataPin) {
-        return Bit(b.data, static_cast<std::uint8_t>(1u << (pin - kFirstDataPin)));
-    }
     switch (pin) {
-        case 1: return !Bit(b.control, kControlStrobe);
         case 10: return b.ack;
         case 11: return b.busy;
         case 12: return b.paperEnd;
         case 13: return b.select;
-        case 14: return !Bit(b.control, kControlAutoFeed);
         case 15: return b.Pin15();
-        case 16: return Bit(b.control, kControlInit);
-        case 17: return !Bit(b.control, kControlSelectIn);
-        default: return false;  // 18..25 are ground; nothing else exists
+        default: break;
     }
+    for (const SppLine& line : SPP_LINES) {
+        if (line.pin == pin && line.reg != SPP_STATUS) {
+            return Bit(line.reg == SPP_DATA ? b.data : b.control, line.mask) != line.inverted;
+        }
+    }
+    return false;  // 18..25 are ground; nothing else exists
 }
 
 void Board::SetStatusPin(int pin, bool high) {

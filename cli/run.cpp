@@ -86,7 +86,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
         return Fault(err, why);
     }
     if (r.command == Command::kPorts) {
-        const bool kernel = r.engine.backend != PortBackendKind::kBench;
+        // A plug-in backend (the bench) is a PC of its own, with no kernel to list.
+        const bool kernel = r.engine.backend != PortBackendKind::kPlugin;
         PrintPortsReport(out, r.format, GatherPorts(kernel));
         return 0;
     }

@@ -4,29 +4,25 @@
 // options the way a GUI toolkit takes its own.
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/backend_plugin.h"
+#include "platform/core/option_values.h"
 #include "platform/memory.h"
 
-enum class PortBackendKind { kPpdev, kDirect, kBench };
-enum class BenchAdcFault { kNone, kAbsent, kDead };
+// The built-in backends, or one that registered as a plug-in (backend_plugin.h).
+enum class PortBackendKind { kPpdev, kDirect, kPlugin };
 
 struct EngineOptions {
     PortBackendKind backend = PortBackendKind::kPpdev;
+    std::string plugin;                       // with kPlugin: the option that chose it
+    std::shared_ptr<const BackendSettings> pluginSettings;  // with kPlugin: its settings
     std::string traceFile;                    // --trace FILE: VCD of every line change
     bool help = false;
     bool version = false;
     bool verbose = false;                     // --verbose: each step of the start on stderr
-    // Simulated bench.
-    std::optional<std::uint16_t> benchLpt1;   // BIOS word at 0x408 (default 0x378)
-    std::optional<std::uint16_t> benchLpt2;   // BIOS word at 0x40A (default 0x278)
-    BenchAdcFault benchAdcFault = BenchAdcFault::kNone;
-    std::optional<double> benchAdcVolts;      // fixed ADC input instead of the DAC loopback
-    std::optional<std::uint8_t> benchStatus;  // levels of pins 11,10,12,13 as bits 7..4
-    std::optional<int> benchConversionReads;  // status reads the ADC stays busy
 };
 
 struct ParsedOptions {
@@ -41,14 +37,9 @@ struct ParsedOptions {
 // any unknown option is an error.
 ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stopAtFirstOperand);
 
-// The option lines of the usage text.
-const char* EngineOptionsHelp();
+// The option lines of the usage text, with those of the registered plug-in backends.
+std::string EngineOptionsHelp();
 const char* EngineVersion();
-
-// A number as people write port addresses and register values: 888, 0x378, 378h and, with
-// `allowBinary`, 0b1010; no sign, no spaces; at most `max`.
-bool ParseNumber(const std::string& text, bool allowBinary, unsigned long max,
-                 unsigned long* value);
 
 // The physical-memory source of the real backends: `primary` (normally /dev/mem), and where
 // it cannot be read, the BIOS words of LPT1..LPT3 rebuilt from the kernel's parallel-port

@@ -1,47 +1,79 @@
 #include "platform/io/trace_port.h"
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
-#include "port/spp.h"
-#include "spi/spi.h"
+#include "port/spp_lines.h"
+#include "spi/spi_lines.h"
 
 namespace {
 
-enum class Register { kData, kStatus, kControl };
-
 struct Line {
-    const char* name;
-    Register reg;
+    const char* name;  // as the line tables give it: "SPI_CLK", "D0", "PAPER END"
+    SppRegister reg;
     std::uint8_t mask;
 };
 
-// Every line of the port that has a pin, named after its use on this bench. Status bits 0 to
-// 2 and control bits 4 to 7 have no pin and are not traced.
-constexpr Line kLines[] = {
-    {"adc_cs", Register::kData, SPI_ADC_CS},
-    {"clk", Register::kData, SPI_CLK},
-    {"mosi", Register::kData, SPI_MOSI},
-    {"dac_cs", Register::kData, SPI_DAC_CS},
-    {"miso", Register::kStatus, SPI_MISO},
-    {"d0", Register::kData, 0x01},
-    {"d1", Register::kData, 0x02},
-    {"d2", Register::kData, 0x04},
-    {"d3", Register::kData, 0x08},
-    {"busy", Register::kStatus, STATUS_BUSY},
-    {"ack", Register::kStatus, STATUS_ACK},
-    {"paper_end", Register::kStatus, STATUS_PAPER_END},
-    {"select", Register::kStatus, STATUS_SELECT},
-    {"strobe", Register::kControl, CONTROL_STROBE},
-    {"autofeed", Register::kControl, CONTROL_AUTOFEED},
-    {"init", Register::kControl, CONTROL_INIT},
-    {"select_in", Register::kControl, CONTROL_SELECT_IN},
-};
-constexpr std::size_t kLineCount = std::size(kLines);
+constexpr SppRegister RegisterOf(const SpiLine& line) {
+    return line.input ? SPP_STATUS : SPP_DATA;
+}
+
+constexpr bool IsBusLine(const SppLine& line) {
+    for (const SpiLine& bus : SPI_LINES) {
+        if (RegisterOf(bus) == line.reg && bus.mask == line.mask) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr std::size_t CountLines() {
+    std::size_t count = std::size(SPI_LINES);
+    for (const SppLine& line : SPP_LINES) {
+        count += IsBusLine(line) ? 0 : 1;
+    }
+    return count;
+}
+
+constexpr std::size_t kLineCount = CountLines();
+
+// Every line of the port that has a pin: the bus lines first, under their use on this bench,
+// then the others under their signal names. Status bits 0 to 2 and control bits 4 to 7 have
+// no pin and are not traced.
+constexpr std::array<Line, kLineCount> MakeLines() {
+    std::array<Line, kLineCount> lines{};
+    std::size_t n = 0;
+    for (const SpiLine& bus : SPI_LINES) {
+        lines[n++] = {bus.name, RegisterOf(bus), bus.mask};
+    }
+    for (const SppLine& line : SPP_LINES) {
+        if (!IsBusLine(line)) {
+            lines[n++] = {line.signal, line.reg, line.mask};
+        }
+    }
+    return lines;
+}
+
+constexpr std::array<Line, kLineCount> kLines = MakeLines();
+
+// The name of a line in the trace: lower case, no "SPI_" prefix, '_' for a space, as wave
+// viewers and sigrok want signal names ("clk", "paper_end").
+std::string TraceName(const char* name) {
+    std::string text = name;
+    if (text.rfind("SPI_", 0) == 0) {
+        text.erase(0, 4);
+    }
+    for (char& c : text) {
+        c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
 
 // VCD identifiers: one printable character each, from '!' on.
 char IdOf(std::size_t line) {
@@ -68,7 +100,8 @@ public:
         levels_.fill('x');
         std::fputs(kHeader, file_);
         for (std::size_t i = 0; i < kLineCount; ++i) {
-            std::fprintf(file_, "$var wire 1 %c %s $end\n", IdOf(i), kLines[i].name);
+            std::fprintf(file_, "$var wire 1 %c %s $end\n", IdOf(i),
+                         TraceName(kLines[i].name).c_str());
         }
         std::fputs("$upscope $end\n$enddefinitions $end\n", file_);
         Flush();
@@ -92,35 +125,35 @@ public:
     // read). The first port sets the initial values; a later one changes lines as an access.
     void Attach(std::uint8_t data, std::uint8_t control) {
         if (!started_) {
-            Set(Register::kData, data);
-            Set(Register::kControl, control);
+            Set(SPP_DATA, data);
+            Set(SPP_CONTROL, control);
             Start();
         } else {
             ++time_;
             bool stamped = false;
             for (std::size_t i = 0; i < kLineCount; ++i) {
-                if (kLines[i].reg == Register::kStatus) {
+                if (kLines[i].reg == SPP_STATUS) {
                     Change(i, 'x', &stamped);
                 }
             }
-            Update(Register::kData, data, &stamped);
-            Update(Register::kControl, control, &stamped);
+            Update(SPP_DATA, data, &stamped);
+            Update(SPP_CONTROL, control, &stamped);
         }
         Flush();
     }
 
     // One port access: the byte written to or read from `reg`.
-    void Access(Register reg, std::uint8_t value) {
+    void Access(SppRegister reg, std::uint8_t value) {
         ++time_;
         bool stamped = false;
         Update(reg, value, &stamped);
-        if (reg == Register::kStatus) {
+        if (reg == SPP_STATUS) {
             Flush();  // the program is waiting on an input: let a viewer see the file so far
         }
     }
 
 private:
-    void Set(Register reg, std::uint8_t value) {
+    void Set(SppRegister reg, std::uint8_t value) {
         for (std::size_t i = 0; i < kLineCount; ++i) {
             if (kLines[i].reg == reg) {
                 levels_[i] = (value & kLines[i].mask) ? '1' : '0';
@@ -128,7 +161,7 @@ private:
         }
     }
 
-    void Update(Register reg, std::uint8_t value, bool* stamped) {
+    void Update(SppRegister reg, std::uint8_t value, bool* stamped) {
         for (std::size_t i = 0; i < kLineCount; ++i) {
             if (kLines[i].reg == reg) {
                 Change(i, (value & kLines[i].mask) ? '1' : '0', stamped);
@@ -196,22 +229,22 @@ public:
 
     void WriteData(std::uint8_t value) override {
         inner_->WriteData(value);
-        trace_->Access(Register::kData, value);
+        trace_->Access(SPP_DATA, value);
     }
-    std::uint8_t ReadData() override { return Traced(Register::kData, inner_->ReadData()); }
+    std::uint8_t ReadData() override { return Traced(SPP_DATA, inner_->ReadData()); }
     std::uint8_t ReadStatus() override {
-        return Traced(Register::kStatus, inner_->ReadStatus());
+        return Traced(SPP_STATUS, inner_->ReadStatus());
     }
     void WriteControl(std::uint8_t value) override {
         inner_->WriteControl(value);
-        trace_->Access(Register::kControl, value);
+        trace_->Access(SPP_CONTROL, value);
     }
     std::uint8_t ReadControl() override {
-        return Traced(Register::kControl, inner_->ReadControl());
+        return Traced(SPP_CONTROL, inner_->ReadControl());
     }
 
 private:
-    std::uint8_t Traced(Register reg, std::uint8_t value) {
+    std::uint8_t Traced(SppRegister reg, std::uint8_t value) {
         trace_->Access(reg, value);
         return value;
     }

@@ -1,19 +1,12 @@
 // Starting the engine of the panel program: the command line, the application object, the
-// port set-up and, on the bench, the bench window.
-#include <algorithm>
+// port set-up and the window of a plug-in backend (the bench's).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QRect>
-#include <QScreen>
-#include <QWidget>
 
-#include "bench/bench.h"
-#include "bench/ui/bench_panel.h"
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
 #include "platform/ui/ui_engine.h"
@@ -33,7 +26,7 @@ void PrintUsage(std::FILE* to) {
                  "                           starts, its first panel shown (start-up timing)\n"
                  "\n"
                  "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n",
-                 EngineOptionsHelp(), kQuitAfter);
+                 EngineOptionsHelp().c_str(), kQuitAfter);
 }
 
 // --help and --version are answered before the application object exists, so that they work
@@ -163,17 +156,8 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     app->setQuitOnLastWindowClosed(false);
     ui::SetQuitAfter(quitAfter);
 
-    if (parsed.options.backend == PortBackendKind::kBench) {
-        QWidget* benchPanel = bench::CreateBenchPanel(bench::TheBoard());
-        // The program's panels open where the window manager puts them, usually top left; the
-        // bench sits at the right of the screen so that both can be watched at once.
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect free = screen->availableGeometry();
-            benchPanel->adjustSize();
-            benchPanel->move(std::max(free.left(), free.right() - benchPanel->width() - 24),
-                             free.top() + 24);
-        }
-        benchPanel->show();
+    if (parsed.options.backend == PortBackendKind::kPlugin) {
+        OpenBackendWindow(parsed.options.plugin);
     }
     *exitStatus = 0;
     return true;

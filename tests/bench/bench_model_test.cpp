@@ -2,7 +2,7 @@
 // BIOS data area and the start-up settings.
 #include <gtest/gtest.h>
 
-#include "bench/bench.h"
+#include "bench/bench_backend.h"
 #include "spi/spi.h"
 #include "support/recording_port.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 using pinwork_test::Access;
 
-constexpr std::uint8_t kPin15 = 0x08;  // status bit of the ADC's output
+constexpr std::uint8_t kPin15 = SPI_MISO;  // status bit of the ADC's output
 
 class BenchModelTest : public ::testing::Test {
 protected:
@@ -129,7 +129,8 @@ TEST_F(BenchModelTest, ConversionTimeInStatusReads) {
 // Driving the board's lines by hand: a frame cut short by the select, and the zeros after
 // the 12 bits.
 TEST_F(BenchModelTest, AdcFrameByHand) {
-    constexpr std::uint8_t kIdle = 0x90, kSelected = 0x80, kClockHigh = 0xA0;
+    constexpr std::uint8_t kIdle = SPI_ADC_CS | SPI_DAC_CS, kSelected = SPI_DAC_CS,
+                           kClockHigh = SPI_DAC_CS | SPI_CLK;
     board.SetAdcInputVolts(2.5);  // code 4095: every data bit 1
     board.SetAdcConversionReads(2);
     board.WriteData(kIdle);
@@ -156,8 +157,9 @@ TEST_F(BenchModelTest, AdcFrameByHand) {
 
 // The DAC latches the last 12 bits shifted in, however many there were.
 TEST_F(BenchModelTest, DacLatchesLastTwelveBits) {
-    constexpr std::uint8_t kSelected = 0x10, kMosi = 0x40, kClock = 0x20;
-    board.WriteData(0x90);
+    constexpr std::uint8_t kIdle = SPI_ADC_CS | SPI_DAC_CS, kSelected = SPI_ADC_CS,
+                           kMosi = SPI_MOSI, kClock = SPI_CLK;
+    board.WriteData(kIdle);
     board.WriteData(kSelected);
     const int bits[] = {1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1};  // 15 bits
     for (int b : bits) {
@@ -166,7 +168,7 @@ TEST_F(BenchModelTest, DacLatchesLastTwelveBits) {
         board.WriteData(kSelected | mosi | kClock);
     }
     EXPECT_EQ(board.dacLatchCount(), 0);  // nothing latched while selected
-    board.WriteData(0x90);
+    board.WriteData(kIdle);
     EXPECT_EQ(board.dacBitsInLastFrame(), 15);
     EXPECT_EQ(board.dacCode(), 0x803);
     EXPECT_EQ(board.dacLatchCount(), 1);
@@ -219,13 +221,13 @@ TEST(BenchBios, WordsAtPowerOnAndSet) {
 TEST(BenchConfigure, OptionsSetTheBoard) {
     bench::Board board;
     board.SetStatusPin(13, true);
-    EngineOptions options;
-    options.benchLpt1 = 0x3BC;
-    options.benchLpt2 = 0;
-    options.benchAdcFault = BenchAdcFault::kDead;
-    options.benchAdcVolts = 1.0;
-    options.benchStatus = 0xA0;  // pins 11 and 12 high
-    options.benchConversionReads = 5;
+    bench::BenchOptions options;
+    options.lpt1 = 0x3BC;
+    options.lpt2 = 0;
+    options.adcFault = bench::AdcFault::kDead;
+    options.adcVolts = 1.0;
+    options.status = 0xA0;  // pins 11 and 12 high
+    options.conversionReads = 5;
     bench::ConfigureBoard(board, options);
 
     std::uint8_t bytes[4];
@@ -246,7 +248,7 @@ TEST(BenchConfigure, OptionsSetTheBoard) {
     EXPECT_EQ(GetADC(), 2.5 * 1638 / 4096.0);
     EXPECT_EQ(log->Count(Access::kReadStatus), 5 + 1 + 12);
 
-    bench::ConfigureBoard(board, EngineOptions{});  // defaults: power-on
+    bench::ConfigureBoard(board, bench::BenchOptions{});  // defaults: power-on
     board.ReadPhysical(0x408, bytes, 4);
     EXPECT_EQ(bytes[0] | bytes[1] << 8, 0x378);
     EXPECT_EQ(bytes[2] | bytes[3] << 8, 0x278);

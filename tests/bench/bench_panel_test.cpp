@@ -6,13 +6,17 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QScreen>
 #include <memory>
 
 #include "bench/bench.h"
 #include "bench/ui/bench_panel.h"
+#include "platform/core/backend_plugin.h"
+#include "spi/spi_lines.h"
 
 namespace {
 
@@ -43,13 +47,13 @@ T* Find(QWidget* panel, const QString& accessibleName) {
 
 // Shifts `code` into the board's DAC the way the bus does, straight on the data lines.
 void LatchDac(bench::Board& board, int code) {
-    constexpr std::uint8_t kIdle = 0x90, kSelected = 0x10, kClock = 0x20, kMosi = 0x40;
+    constexpr std::uint8_t kIdle = SPI_ADC_CS | SPI_DAC_CS, kSelected = SPI_ADC_CS;
     board.WriteData(kIdle);
     board.WriteData(kSelected);
     for (int i = 11; i >= 0; --i) {
-        const std::uint8_t mosi = ((code >> i) & 1) ? kMosi : 0;
+        const std::uint8_t mosi = ((code >> i) & 1) ? SPI_MOSI : 0;
         board.WriteData(kSelected | mosi);
-        board.WriteData(kSelected | mosi | kClock);
+        board.WriteData(kSelected | mosi | SPI_CLK);
     }
     board.WriteData(kIdle);
 }
@@ -137,6 +141,24 @@ TEST_F(BenchPanelTest, AdcInputAndFaultReachTheBoard) {
     EXPECT_EQ(board.adcFault(), bench::AdcFault::kDead);
     fault->setCurrentIndex(fault->findData(static_cast<int>(bench::AdcFault::kAbsent)));
     EXPECT_EQ(board.adcFault(), bench::AdcFault::kAbsent);
+}
+
+// The panel program opens the window through the engine's plug-in seam when --bench is chosen,
+// at the right of the screen, clear of the program's panels at the top left.
+TEST(BenchWindow, OpensForTheBenchOptionAtTheRightOfTheScreen) {
+    const QWidgetList before = QApplication::topLevelWidgets();
+    OpenBackendWindow("--direct-io");
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before.size()) << "no window of its own";
+    OpenBackendWindow("--bench");
+    std::unique_ptr<QWidget> opened;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!before.contains(w)) opened.reset(w);
+    }
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_NE(opened->findChild<QLabel*>(), nullptr);
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GT(opened->frameGeometry().center().x(), free.center().x());
 }
 
 // With PINWORK_SHOT_DIR set, leaves a picture of the window there.

@@ -15,7 +15,7 @@ using pinwork_test::Access;
 using pinwork_test::PortAccess;
 using pinwork_test::PortLog;
 
-constexpr std::uint8_t kMisoHigh = 0x08;
+constexpr std::uint8_t kMisoHigh = SPI_MISO;
 constexpr std::uint8_t kMisoLow = 0x00;
 
 // Status bytes for one ADC read: `busyPolls` reads with the line low, the ready read, then

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/bench_backend.h"
+#include "bench/bench_backend.h"
 #include "cli/args.h"
 
 namespace {
@@ -70,9 +72,13 @@ TEST(CliArgs, ToolOptionsMixWithEngineOptions) {
          "--bench", "adc", "--data", "0b1010"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.request.command, cli::Command::kAdc);
-    EXPECT_EQ(r.request.engine.backend, PortBackendKind::kBench);
+    EXPECT_EQ(r.request.engine.backend, PortBackendKind::kPlugin);
+    EXPECT_EQ(r.request.engine.plugin, "--bench");
     EXPECT_EQ(r.request.engine.traceFile, "t.vcd");
-    EXPECT_EQ(r.request.engine.benchAdcFault, BenchAdcFault::kDead);
+    const auto* bench =
+        dynamic_cast<const bench::BenchSettings*>(r.request.engine.pluginSettings.get());
+    ASSERT_NE(bench, nullptr);
+    EXPECT_EQ(bench->options.adcFault, bench::AdcFault::kDead);
     EXPECT_EQ(r.request.port.lptNumber, 3);
     EXPECT_EQ(r.request.format, cli::OutputFormat::kJson);
     EXPECT_EQ(r.request.dataBits, 0x0A);
@@ -137,7 +143,7 @@ TEST(CliArgs, EngineOptionsBeforeOrAfterTheCommand) {
         const cli::ParseResult parsed = cli::ParseCommandLine(c.args);
         ASSERT_EQ(parsed.error, "");
         EXPECT_EQ(parsed.request.command, cli::Command::kMonitor);
-        EXPECT_EQ(parsed.request.engine.backend, PortBackendKind::kBench);
+        EXPECT_EQ(parsed.request.engine.plugin, "--bench");
         EXPECT_EQ(parsed.request.engine.traceFile, "run.vcd");
         EXPECT_EQ(parsed.request.count, 3);
     }
@@ -146,8 +152,11 @@ TEST(CliArgs, EngineOptionsBeforeOrAfterTheCommand) {
         {"dac", "1.25", "--bench-adc", "dead", "--bench", "--bench-adc-volts", "0.5", "--verbose"});
     ASSERT_EQ(dac.error, "");
     EXPECT_EQ(dac.request.volts, 1.25);
-    EXPECT_EQ(dac.request.engine.benchAdcFault, BenchAdcFault::kDead);
-    EXPECT_EQ(dac.request.engine.benchAdcVolts, 0.5);
+    const auto* bench =
+        dynamic_cast<const bench::BenchSettings*>(dac.request.engine.pluginSettings.get());
+    ASSERT_NE(bench, nullptr);
+    EXPECT_EQ(bench->options.adcFault, bench::AdcFault::kDead);
+    EXPECT_EQ(bench->options.adcVolts, 0.5);
     EXPECT_TRUE(dac.request.engine.verbose);
     // -V after a command is the version, as --version is.
     EXPECT_TRUE(cli::ParseCommandLine({"adc", "-V"}).request.version);

@@ -9,6 +9,7 @@
 #include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
+#include "bench/bench_backend.h"
 #include "cli/commands.h"
 #include "fake_panels.h"
 #include "platform/core/engine_options.h"
@@ -27,10 +28,13 @@ struct Bios {
 };
 
 void UseBench(const Bios& bios) {
+    auto bench = std::make_shared<bench::BenchSettings>();
+    bench->options.lpt1 = bios.lpt1;
+    bench->options.lpt2 = bios.lpt2;
     EngineOptions o;
-    o.backend = PortBackendKind::kBench;
-    o.benchLpt1 = bios.lpt1;
-    o.benchLpt2 = bios.lpt2;
+    o.backend = PortBackendKind::kPlugin;
+    o.plugin = "--bench";
+    o.pluginSettings = bench;
     std::string why;
     ASSERT_TRUE(ApplyEngineOptions(o, &why)) << why;
     ClosePort();

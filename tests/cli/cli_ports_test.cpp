@@ -10,6 +10,7 @@
 
 #include "app/state.h"
 #include "backends/temp_dir.h"
+#include "bench/bench_backend.h"
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/ports.h"
@@ -29,10 +30,13 @@ protected:
         AddPort(1, "888\t1912\n", "PCSPP,TRISTATE,COMPAT,EPP,ECP\n");
         AddPort(2, "59392\t0\n", "PCSPP");
         fs::create_directories(proc() / "default");
+        auto bench = std::make_shared<bench::BenchSettings>();
+        bench->options.lpt1 = 0x378;
+        bench->options.lpt2 = 0x3BC;
         EngineOptions o;
-        o.backend = PortBackendKind::kBench;
-        o.benchLpt1 = 0x378;
-        o.benchLpt2 = 0x3BC;
+        o.backend = PortBackendKind::kPlugin;
+        o.plugin = "--bench";
+        o.pluginSettings = bench;
         std::string why;
         ASSERT_TRUE(ApplyEngineOptions(o, &why)) << why;
         App = ApplicationState{};

@@ -13,11 +13,10 @@
 
 #include "app/controls.h"
 #include "app/state.h"
-#include "bench/bench.h"
+#include "bench/bench_backend.h"
 #include "cli/commands.h"
 #include "fake_panels.h"
 #include "panel/operator.h"
-#include "platform/core/engine_options.h"
 #include "platform/ui.h"
 #include "support/recording_port.h"
 
@@ -31,7 +30,7 @@ constexpr int kOperatorPanel = 7;
 
 struct TickSetup {
     const char* name;
-    EngineOptions bench;     // the board's settings (faults, inputs)
+    bench::BenchOptions bench;  // the board's settings (faults, inputs)
     std::uint8_t panelData;  // OPERATOR_DATA on the panel, all eight bits
     cli::TickSettings cli;   // the same settings as the command line gives them
 };
@@ -41,7 +40,7 @@ void PrintTo(const TickSetup& s, std::ostream* os) {
 }
 
 // A board at power-on with `options`, behind a recording port chosen as LPT1.
-std::shared_ptr<PortLog> FreshBench(const EngineOptions& options) {
+std::shared_ptr<PortLog> FreshBench(const bench::BenchOptions& options) {
     bench::Board& board = bench::TheBoard();
     bench::ConfigureBoard(board, options);
     auto log = pinwork_test::UseRecordingPort(bench::OpenBenchPort(board));
@@ -72,29 +71,28 @@ int Indicator(int control) {
     return std::get<int>(fake_panels::Get(kOperatorPanel, control));
 }
 
-EngineOptions Bench(BenchAdcFault fault = BenchAdcFault::kNone,
-                    std::optional<double> adcVolts = std::nullopt,
-                    std::optional<std::uint8_t> status = std::nullopt,
-                    std::optional<int> conversionReads = std::nullopt) {
-    EngineOptions o;
-    o.backend = PortBackendKind::kBench;
-    o.benchAdcFault = fault;
-    o.benchAdcVolts = adcVolts;
-    o.benchStatus = status;
-    o.benchConversionReads = conversionReads;
+bench::BenchOptions Bench(bench::AdcFault fault = bench::AdcFault::kNone,
+                          std::optional<double> adcVolts = std::nullopt,
+                          std::optional<std::uint8_t> status = std::nullopt,
+                          std::optional<int> conversionReads = std::nullopt) {
+    bench::BenchOptions o;
+    o.adcFault = fault;
+    o.adcVolts = adcVolts;
+    o.status = status;
+    o.conversionReads = conversionReads;
     return o;
 }
 
 const TickSetup kSetups[] = {
     {"loopback_1V", Bench(), 0x00, {0x00, 1.0, false, false, {}}},
     // The panel's data value 0x3A reaches the bus as 0x0A, the tool's --data 10.
-    {"loopback_high_data_bits", Bench(BenchAdcFault::kNone, std::nullopt, 0xF0), 0x3A,
+    {"loopback_high_data_bits", Bench(bench::AdcFault::kNone, std::nullopt, 0xF0), 0x3A,
      {0x0A, 2.0, true, true, {true, false, true, false}}},
-    {"fixed_input_slow", Bench(BenchAdcFault::kNone, 1.7, 0x50, 1000), 0x05,
+    {"fixed_input_slow", Bench(bench::AdcFault::kNone, 1.7, 0x50, 1000), 0x05,
      {0x05, 0.5, false, false, {false, true, false, true}}},
-    {"absent_adc_low_request", Bench(BenchAdcFault::kAbsent), 0x0F,
+    {"absent_adc_low_request", Bench(bench::AdcFault::kAbsent), 0x0F,
      {0x0F, -0.5, true, false, {true, true, true, true}}},
-    {"dead_adc_clamped_request", Bench(BenchAdcFault::kDead, std::nullopt, 0x90), 0x09,
+    {"dead_adc_clamped_request", Bench(bench::AdcFault::kDead, std::nullopt, 0x90), 0x09,
      {0x09, 3.0, false, true, {false, false, false, true}}},
 };
 
@@ -163,7 +161,7 @@ TEST_P(CliTraffic, AdcAndDacAreThePanelTicksConverterTraffic) {
     EXPECT_EQ(dac.code, bench::TheBoard().dacCode());
     ASSERT_FALSE(dacRun.empty());
     EXPECT_EQ(dacRun.front(), tick.front()) << "both start with the same idle write";
-    if (s.bench.benchAdcFault == BenchAdcFault::kDead) {
+    if (s.bench.adcFault == bench::AdcFault::kDead) {
         // The timed-out read leaves the ADC selected: the tick's DAC frame then runs with
         // data bit 4 low, the dac command's with the bus idle. Only the start is shared.
         return;

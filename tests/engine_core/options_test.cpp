@@ -7,47 +7,148 @@
 
 using Args = std::vector<std::string>;
 
-TEST(EngineOptions, BenchSettingsAndBackends) {
-    ParsedOptions p = ParseEngineOptions(
-        {"--bench", "--bench-lpt1", "0x3bc", "--bench-lpt2=0", "--bench-adc=dead",
-         "--bench-adc-volts", "1.25", "--bench-status", "0xA0", "--trace", "run.vcd"},
-        false);
+namespace {
+
+// A plug-in backend of the test's own, registered as a program registers the bench: --fake,
+// with one setting, --fake-level 0..9. Level 9 cannot be set up.
+int installedLevel = -1;
+int windowsOpened = 0;
+
+class FakeSettings final : public BackendSettings {
+public:
+    bool Take(const Args& args, std::size_t* i, std::string* error) override {
+        if (!IsOption(args[*i], "--fake-level")) return false;
+        std::string value;
+        unsigned long n = 0;
+        if (!TakeValue(args, i, "--fake-level", &value)) *error = "option --fake-level needs a value";
+        else if (!ParseNumber(value, false, 9, &n)) *error = "--fake-level: '" + value + "'";
+        else level = static_cast<int>(n);
+        return true;
+    }
+    bool Install(std::string* error) const override {
+        if (level == 9) {
+            *error = "level 9 cannot be set up";
+            return false;
+        }
+        installedLevel = level;
+        return true;
+    }
+    int level = 0;
+};
+
+BackendPlugin FakePlugin() {
+    BackendPlugin plugin;
+    plugin.option = "--fake";
+    plugin.optionHelp = "  --fake                   the fake backend\n";
+    plugin.settingsHelp = "Fake settings (with --fake):\n  --fake-level N\n";
+    plugin.newSettings = [] { return std::make_unique<FakeSettings>(); };
+    return plugin;
+}
+
+const BackendRegistration kFake(FakePlugin());
+const BackendRegistration kFakeWindow("--fake", [] { ++windowsOpened; });
+
+int LevelOf(const EngineOptions& o) {
+    const auto* settings = dynamic_cast<const FakeSettings*>(o.pluginSettings.get());
+    return settings != nullptr ? settings->level : -1;
+}
+
+}  // namespace
+
+TEST(EngineOptions, APluginIsChosenByItsOptionWithItsSettingsInAnyOrder) {
+    ParsedOptions p = ParseEngineOptions({"--fake-level=3", "--trace", "run.vcd", "--fake"}, false);
     ASSERT_EQ(p.error, "");
-    EXPECT_EQ(p.options.backend, PortBackendKind::kBench);
-    EXPECT_EQ(p.options.benchLpt1, 0x3BC);
-    EXPECT_EQ(p.options.benchLpt2, 0);
-    EXPECT_EQ(p.options.benchAdcFault, BenchAdcFault::kDead);
-    EXPECT_EQ(p.options.benchAdcVolts, 1.25);
-    EXPECT_EQ(p.options.benchStatus, 0xA0);
+    EXPECT_EQ(p.options.backend, PortBackendKind::kPlugin);
+    EXPECT_EQ(p.options.plugin, "--fake");
+    EXPECT_EQ(LevelOf(p.options), 3);
     EXPECT_EQ(p.options.traceFile, "run.vcd");
     EXPECT_TRUE(p.rest.empty());
 
+    EXPECT_EQ(LevelOf(ParseEngineOptions({"--fake", "--fake-level", "4"}, false).options), 4);
+    EXPECT_EQ(LevelOf(ParseEngineOptions({"--fake"}, false).options), 0) << "fresh settings";
+}
+
+TEST(EngineOptions, BuiltInBackendsAndTheLastChoiceWins) {
     EXPECT_EQ(ParseEngineOptions({}, false).options.backend, PortBackendKind::kPpdev);
     EXPECT_EQ(ParseEngineOptions({"--direct-io"}, false).options.backend, PortBackendKind::kDirect);
-    EXPECT_EQ(ParseEngineOptions({"--bench", "--bench-lpt1=378h"}, false).options.benchLpt1, 0x378);
+    const ParsedOptions direct = ParseEngineOptions({"--fake", "--direct-io"}, false);
+    EXPECT_EQ(direct.options.backend, PortBackendKind::kDirect);
+    EXPECT_EQ(direct.options.pluginSettings, nullptr);
+    EXPECT_EQ(ParseEngineOptions({"--direct-io", "--fake"}, false).options.backend,
+              PortBackendKind::kPlugin);
 }
 
 TEST(EngineOptions, BadOptionsAreUsageErrors) {
-    const Args bad[] = {
-        {"--bogus"},
-        {"--trace"},
-        {"--bench", "--bench-lpt1", "0x10000"},
-        {"--bench", "--bench-lpt2", "-1"},
-        {"--bench", "--bench-adc", "broken"},
-        {"--bench", "--bench-adc-volts", "abc"},
-        {"--bench", "--bench-status", "0x0F"},
-        {"--bench-adc=dead"},  // a bench setting without the bench
+    struct Case {
+        Args args;
+        const char* error;
     };
-    for (const Args& args : bad) {
-        EXPECT_NE(ParseEngineOptions(args, false).error, "") << args[0];
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--trace"}, "option --trace needs a value"},
+        {{"--fake", "--fake-level"}, "option --fake-level needs a value"},
+        {{"--fake", "--fake-level=x"}, "--fake-level: 'x'"},
+        {{"--fake-level=1"}, "the --fake-... settings need --fake"},
+        {{"--fake", "--fake-level=1", "--direct-io"}, "the --fake-... settings need --fake"},
+        {{"--fake-level=1", "--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseEngineOptions(c.args, false).error, c.error) << c.args[0];
     }
+    // --help and --version are answered whatever else is wrong.
+    EXPECT_EQ(ParseEngineOptions({"--fake-level=1", "--help"}, false).error, "");
+    EXPECT_EQ(ParseEngineOptions({"--version", "--fake-level=1"}, false).error, "");
 }
 
 TEST(EngineOptions, ACommandLineToolKeepsEverythingFromItsCommandOn) {
-    ParsedOptions p = ParseEngineOptions({"--bench", "--port", "LPT2", "status", "--pins"}, true);
+    ParsedOptions p = ParseEngineOptions({"--fake", "--port", "LPT2", "status", "--pins"}, true);
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.rest, (Args{"--port", "LPT2", "status", "--pins"}));
     EXPECT_TRUE(ParseEngineOptions({"--help"}, false).options.help);
     EXPECT_TRUE(ParseEngineOptions({"--version"}, false).options.version);
     EXPECT_EQ(ParseEngineOptions({"file.txt"}, false).rest, Args{"file.txt"});
+}
+
+TEST(EngineOptions, HelpListsAPluginsOptionWithTheBackendsAndItsSettingsAfter) {
+    const std::string help = EngineOptionsHelp();
+    const std::size_t heading = help.find("Port and engine options:\n");
+    const std::size_t option = help.find(FakePlugin().optionHelp);
+    const std::size_t direct = help.find("  --direct-io ");
+    const std::size_t last = help.find("  --help, --version ");
+    const std::size_t settings = help.find(FakePlugin().settingsHelp);
+    ASSERT_EQ(heading, 0u) << help;
+    ASSERT_NE(option, std::string::npos) << help;
+    ASSERT_NE(settings, std::string::npos) << help;
+    EXPECT_LT(option, direct);
+    EXPECT_LT(last, settings);
+    EXPECT_EQ(settings + FakePlugin().settingsHelp.size(), help.size()) << help;
+}
+
+TEST(EngineOptions, ApplyInstallsTheChosenPluginAndPassesOnItsFailure) {
+    std::string error;
+    installedLevel = -1;
+    ASSERT_TRUE(ApplyEngineOptions(ParseEngineOptions({"--fake", "--fake-level=5"}, false).options,
+                                   &error))
+        << error;
+    EXPECT_EQ(installedLevel, 5);
+
+    installedLevel = -1;
+    EXPECT_FALSE(ApplyEngineOptions(
+        ParseEngineOptions({"--fake", "--fake-level=9"}, false).options, &error));
+    EXPECT_EQ(error, "level 9 cannot be set up");
+    EXPECT_EQ(installedLevel, -1);
+
+    EngineOptions unknown;
+    unknown.backend = PortBackendKind::kPlugin;
+    unknown.plugin = "--gone";
+    EXPECT_FALSE(ApplyEngineOptions(unknown, &error));
+    EXPECT_EQ(error, "no backend --gone in this program");
+}
+
+TEST(EngineOptions, APluginWindowOpensByItsOption) {
+    windowsOpened = 0;
+    OpenBackendWindow("--other");
+    EXPECT_EQ(windowsOpened, 0);
+    OpenBackendWindow("--fake");
+    EXPECT_EQ(windowsOpened, 1);
 }

@@ -1,0 +1,109 @@
+// The bench's settings on the command line (--bench-lpt1 WORD, ...) and the plug-in that
+// offers them with --bench.
+#include "bench/bench_backend.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/core/option_values.h"
+
+namespace bench {
+
+namespace {
+
+bool ParseVolts(const std::string& text, double* volts) {
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(v)) {
+        return false;
+    }
+    *volts = v;
+    return true;
+}
+
+void TakeWord(const std::string& name, const std::string& value, BenchOptions* o,
+              std::string* error) {
+    unsigned long word = 0;
+    if (!ParseNumber(value, true, 0xFFFF, &word)) {
+        *error = name + ": '" + value + "' is no 16-bit word (e.g. 0x378, 378h, 888, 0)";
+    } else if (name == "--bench-lpt1") {
+        o->lpt1 = static_cast<std::uint16_t>(word);
+    } else {
+        o->lpt2 = static_cast<std::uint16_t>(word);
+    }
+}
+
+// One setting and its value, named `name`.
+void TakeSetting(const std::string& name, const std::string& value, BenchOptions* o,
+                 std::string* error) {
+    unsigned long n = 0;
+    double volts = 0;
+    if (name == "--bench-lpt1" || name == "--bench-lpt2") {
+        TakeWord(name, value, o, error);
+    } else if (name == "--bench-adc") {
+        if (value == "ok") o->adcFault = AdcFault::kNone;
+        else if (value == "absent") o->adcFault = AdcFault::kAbsent;
+        else if (value == "dead") o->adcFault = AdcFault::kDead;
+        else *error = "--bench-adc: '" + value + "' is none of ok, absent, dead";
+    } else if (name == "--bench-adc-volts") {
+        if (ParseVolts(value, &volts)) o->adcVolts = volts;
+        else *error = "--bench-adc-volts: '" + value + "' is no voltage";
+    } else if (name == "--bench-status") {
+        if (ParseNumber(value, true, 0xFF, &n) && (n & 0x0F) == 0) {
+            o->status = static_cast<std::uint8_t>(n);
+        } else {
+            *error = "--bench-status: '" + value +
+                     "' is no set of levels (bits 7..4 = pins 11, 10, 12, 13, e.g. 0xF0)";
+        }
+    } else if (name == "--bench-conversion-reads") {
+        if (ParseNumber(value, true, 1000000, &n)) o->conversionReads = static_cast<int>(n);
+        else *error = "--bench-conversion-reads: '" + value + "' is no count";
+    }
+}
+
+constexpr const char* kSettings[] = {"--bench-lpt1", "--bench-lpt2", "--bench-adc",
+                                     "--bench-adc-volts", "--bench-status",
+                                     "--bench-conversion-reads"};
+
+}  // namespace
+
+bool BenchSettings::Take(const std::vector<std::string>& args, std::size_t* i,
+                         std::string* error) {
+    for (const char* name : kSettings) {
+        if (!IsOption(args[*i], name)) {
+            continue;
+        }
+        std::string value;
+        if (TakeValue(args, i, name, &value)) {
+            TakeSetting(name, value, &options, error);
+        } else {
+            *error = std::string("option ") + name + " needs a value";
+        }
+        return true;
+    }
+    return false;
+}
+
+BackendPlugin BenchPlugin() {
+    BackendPlugin plugin;
+    plugin.option = "--bench";
+    plugin.optionHelp =
+        "  --bench                  run on the simulated bench (virtual port, ADC, DAC)\n";
+    plugin.settingsHelp =
+        "Bench settings (with --bench):\n"
+        "  --bench-lpt1 WORD        BIOS word of LPT1 (default 0x378; 0 = no port)\n"
+        "  --bench-lpt2 WORD        BIOS word of LPT2 (default 0x278; 0 = no port)\n"
+        "  --bench-adc ok|absent|dead   ADC fault: none, not fitted (line floats high),\n"
+        "                           output stuck low (never ready)\n"
+        "  --bench-adc-volts V      fixed ADC input instead of the DAC loopback\n"
+        "  --bench-status LEVELS    levels of the status pins as bits 7..4 = pins 11 (BUSY),\n"
+        "                           10 (ACK), 12 (PAPER END), 13 (SELECT), e.g. 0xA0\n"
+        "  --bench-conversion-reads N   status reads the ADC stays busy per conversion\n";
+    plugin.newSettings = [] { return std::make_unique<BenchSettings>(); };
+    return plugin;
+}
+
+}  // namespace bench
