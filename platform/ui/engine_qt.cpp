@@ -6,6 +6,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QShortcut>
 
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
@@ -21,12 +24,13 @@ void PrintUsage(std::FILE* to) {
                  "Exercises a PC parallel port and the 12-bit ADC and DAC wired to it.\n"
                  "\n"
                  "%s"
+                 "%s"
                  "Timing:\n"
                  "  %s MS          end the program MS milliseconds after its event loop\n"
                  "                           starts, its first panel shown (start-up timing)\n"
                  "\n"
                  "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n",
-                 EngineOptionsHelp().c_str(), kQuitAfter);
+                 EngineOptionsHelp().c_str(), ui::ProgramShortcutsHelp(), kQuitAfter);
 }
 
 // --help and --version are answered before the application object exists, so that they work
@@ -122,6 +126,41 @@ bool UsageError(const std::string& message, int* exitStatus) {
 
 }  // namespace
 
+// The icon is compiled into this library; a static library's resources are registered by
+// hand (outside any namespace, as Qt's macro requires).
+static void RegisterIconResource() {
+    Q_INIT_RESOURCE(pinwork);
+}
+
+namespace ui {
+
+std::string& BackendWithWindow() {
+    static std::string option;
+    return option;
+}
+
+const char* ProgramShortcutsHelp() {
+    return "Keys on the program's panels:\n"
+           "  Ctrl+B                   show the bench panel again after it was closed (with\n"
+           "                           --bench)\n";
+}
+
+void AddProgramShortcuts(QWidget* panel) {
+    if (BackendWithWindow().empty()) return;
+    auto* showWindow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), panel);
+    showWindow->setContext(Qt::WindowShortcut);
+    QObject::connect(showWindow, &QShortcut::activated,
+                     [] { OpenBackendWindow(BackendWithWindow()); });
+}
+
+QIcon ProgramIcon() {
+    static const bool registered = (RegisterIconResource(), true);
+    (void)registered;
+    return QIcon(QStringLiteral(":/pinwork/pinwork.svg"));
+}
+
+}  // namespace ui
+
 bool InitEngine(int argc, char* argv[], int* exitStatus) {
     if (Informational(argc, argv, exitStatus)) {
         return false;
@@ -156,7 +195,9 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     app->setQuitOnLastWindowClosed(false);
     ui::SetQuitAfter(quitAfter);
 
+    app->setWindowIcon(ui::ProgramIcon());
     if (parsed.options.backend == PortBackendKind::kPlugin) {
+        ui::BackendWithWindow() = parsed.options.plugin;
         OpenBackendWindow(parsed.options.plugin);
     }
     *exitStatus = 0;

@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QObject>
 #include <QStringList>
+#include <QIcon>
 #include <QWidget>
 
 #include "platform/ui.h"
@@ -53,6 +55,16 @@ void SetPopupHandler(PopupHandler handler);
 // A panel-load fault for a person at the screen: a message box (or the pop-up handler), none
 // where there is no screen (offscreen, minimal).
 void ShowLoadFault(const QString& text);
+
+// The engine's keys on each of the program's panels: with a backend that has a window of its
+// own (the bench's), Ctrl+B shows that window again after it was closed.
+void AddProgramShortcuts(QWidget* panel);
+// The option of the chosen backend whose window that is; empty for none.
+std::string& BackendWithWindow();
+const char* ProgramShortcutsHelp();
+
+// The program's icon, for its windows.
+QIcon ProgramIcon();
 
 // RunUserInterface ends by itself `ms` milliseconds after it starts (negative: never).
 void SetQuitAfter(int ms);

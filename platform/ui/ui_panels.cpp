@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "platform/core/verbose.h"
 #include "platform/ui/panel_loader.h"
@@ -208,6 +210,7 @@ int LoadPanel(int parent, const char* fileName, int resource) {
         }
     }
     panel->watcher = std::move(watcher);
+    ui::AddProgramShortcuts(panel->root.get());
     ui::R().panels[handle] = std::move(panel);
     return handle;
 }
@@ -216,6 +219,15 @@ int DisplayPanel(int panel) {
     ui::Panel* p = ui::FindPanel(panel);
     if (p == nullptr) {
         return UI_ERR_BAD_PANEL;
+    }
+    // Shown for the first time, a panel opens at the top left of the screen: the program's
+    // windows then have a known place, which a backend's window (the bench's) keeps clear of.
+    const char* placed = "pinworkPlaced";
+    if (!p->root->property(placed).toBool()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            p->root->move(screen->availableGeometry().topLeft());
+        }
+        p->root->setProperty(placed, true);
     }
     p->root->show();
     p->root->raise();
