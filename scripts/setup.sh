@@ -10,12 +10,13 @@ packages=(
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev
   qt6-qpa-plugins libqt6svg6          # the display platforms; the SVG window icon
   help2man                            # the man pages, made at build time from --help
+  dpkg-dev                            # cpack -G DEB: the package's dependencies (dpkg-shlibdeps)
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sigrok-cli                          # independent SPI decode of the line trace in the tests
   qemu-system-x86 busybox-static cpio # the emulated PC that tries the real-port backends
-  dpkg-dev desktop-file-utils         # the .deb (dependencies found by dpkg-shlibdeps), its desktop entry
+  desktop-file-utils                  # desktop-file-validate on the package's menu entry
   bash-completion                     # loading pinwork-cli's completion in the package check
 )
 case "${1:-}" in
