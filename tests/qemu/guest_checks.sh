@@ -72,6 +72,13 @@ scenario_one_port() {
         '^LPT3 +D000h .*no kernel port at this address$' '^/dev/parport0 +378h \(888\) +[A-Z]'
     run $CLI --port /dev/parport0 status
     expect device-file-port ok '^Status register at 379h: 0xD8'
+    # The port answers through ppdev; no converters are wired to the emulated port, so the
+    # loopback sweep must fail.
+    run $CLI --port /dev/parport0 selftest --no-loopback
+    expect selftest-port ok '^  status lines +pass' '^  control register +pass' '^Result: pass$'
+    run $CLI --verbose selftest
+    expect selftest-no-converters refused '^  DAC -> ADC +FAIL' '^Result: FAIL$' \
+        'exclusive access granted \(PPEXCL\)' 'port claimed \(PPCLAIM\)'
 
     probe_checks registers ppdev 0x378
     probe_checks registers direct 0x378

@@ -27,7 +27,7 @@ declare -A EXPECTED=(
               ppdev-registers direct-registers data-ppdev-to-direct data-direct-to-ppdev
               control-ppdev-to-direct status-same cli-data-written cli-data cli-direct-data
               cli-status cli-control-written cli-control lpt3-no-kernel-port ports-kernel
-              device-file-port"
+              device-file-port selftest-port selftest-no-converters"
   [two-ports]="bios-lpt1 bios-lpt2 proc-numbering ports-both lpt1-parport1
                lpt2-not-parport1 lpt2-parport0 lpt1-not-parport0 cli-lpt1-reaches-378
                cli-lpt2-reaches-278 device-parport1-reaches-378"
