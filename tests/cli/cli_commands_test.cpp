@@ -383,6 +383,17 @@ TEST(CliVerbose, SaysEachStepOfOpeningThePortOnStderrOnly) {
               "pinwork: the port at 378h is open\n");
 }
 
+// Each --bench call is a bench of its own, as the help and the README say: a DAC set in one
+// call is at its power-on 0 V in the next; within one monitor run it loops back.
+TEST(CliBench, EachCallStartsAFreshBench) {
+    ASSERT_EQ(RunCli({"--bench", "dac", "1.25"}).exitStatus, 0);
+    EXPECT_EQ(RunCli({"--bench", "--format", "csv", "adc"}).out, "adc_volts,code\n0.0,0\n");
+    const Outcome monitor =
+        RunCli({"--bench", "monitor", "--count", "2", "--dac", "1.25", "--format", "csv"});
+    EXPECT_EQ(Lines(monitor.out).at(2).substr(0, 22), "0.100,1.2493896484375,") << monitor.out;
+    EXPECT_TRUE(Has(RunCli({"--help"}).out, "starts a fresh simulated bench"));
+}
+
 // --- selftest ---
 
 TEST(CliSelfTest, PassesOnTheBenchAndFailsWithAFaultyAdc) {

@@ -25,6 +25,8 @@ TEST(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
     const ProcessResult version = RunProcess({PINWORK_EXE, "--version"}, kNoDisplay);
     EXPECT_EQ(version.exitStatus, 0) << version.err;
     EXPECT_EQ(version.out.rfind("pinwork ", 0), 0u) << version.out;
+    EXPECT_EQ(RunProcess({PINWORK_EXE, "-V"}, kNoDisplay).out, version.out);
+    EXPECT_NE(help.out.find("Ctrl+B"), std::string::npos) << "the key that shows the bench";
 }
 
 TEST(ProgramCommandLine, BadOptionsGiveUsageAndStatusTwo) {
@@ -101,6 +103,26 @@ TEST(ProgramCommandLine, MissingOperatorPanelFileExitsWith255) {
     ASSERT_EQ(naming.size(), 1) << r.err;
     EXPECT_TRUE(naming[0].contains(QStringLiteral("file not found"))) << r.err;
     EXPECT_FALSE(QString::fromStdString(r.err).contains(QStringLiteral("RavididedAzoz.uir")));
+}
+
+TEST(ProgramCommandLine, VerboseSaysTheBackendAndWhereEachPanelFileWasFound) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = InstallCopy(dir.path(), "share/pinwork", kBothPanels);
+    const QString data = QDir::cleanPath(dir.path() + "/share/pinwork");
+    const ProcessResult r =
+        RunProcess({exe.toStdString(), "--bench", "--verbose", "--quit-after", "0"}, kOffscreen);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    for (const QString& line :
+         {QStringLiteral("pinwork: port backend: the simulated bench (no hardware is reached)"),
+          "pinwork: panel \"RavididedAzoz.uir\" loaded from " + data + "/RavididedAzoz.uir",
+          "pinwork: panel \"Pinwork.uir\" loaded from " + data + "/Pinwork.uir"}) {
+        EXPECT_TRUE(QString::fromStdString(r.err).split('\n').contains(line))
+            << line.toStdString() << "\n" << r.err;
+    }
+    const ProcessResult quiet =
+        RunProcess({exe.toStdString(), "--bench", "--quit-after", "0"}, kOffscreen);
+    EXPECT_EQ(QString::fromStdString(quiet.err).indexOf("loaded from"), -1) << quiet.err;
 }
 
 }  // namespace
