@@ -165,7 +165,10 @@ void ShowLoadFault(const QString& text) {
         platform == QLatin1String("minimal")) {
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("pinwork"), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("pinwork"),
+                    QStringLiteral("pinwork cannot load one of its panel files, and stops."),
+                    QMessageBox::Ok);
+    box.setInformativeText(text);
     box.exec();
 }
 
