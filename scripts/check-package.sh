@@ -55,6 +55,12 @@ export QT_QPA_PLATFORM=offscreen
 "$usr/bin/pinwork" --bench --quit-after 200 || fail "pinwork --bench from the package"
 step "pinwork runs on the bench"
 
+# An install under a prefix of its own, moved afterwards, finds its panel files as well.
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null || fail "cmake --install"
+mv "$scratch/prefix" "$scratch/moved"
+"$scratch/moved/bin/pinwork" --bench --quit-after 200 || fail "pinwork from a moved install"
+step "an install under any prefix runs, also after it is moved"
+
 # The desktop entry: valid, and each Exec line starts the program (found on PATH as it would
 # be after an install).
 desktop="$usr/share/applications/pinwork.desktop"
