@@ -194,18 +194,18 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
 }
 
 // How many arguments from args[i] on form one engine option: 0 when args[i] is none, 1 for a
-// flag or --name=value, 2 for --name value. The engine's parser is asked, with --bench in
-// front so that a bench setting alone is no error.
+// flag or --name=value, 2 for --name value. The engine's parser is asked; what it says of the
+// option's value or of the line as a whole is reported when all engine options are parsed
+// together.
 std::size_t EngineOptionLength(const std::vector<std::string>& args, std::size_t i) {
-    const ParsedOptions alone = ParseEngineOptions({"--bench", args[i]}, true);
+    const ParsedOptions alone = ParseEngineOptions({args[i]}, true);
     if (!alone.rest.empty()) {
         return 0;
     }
-    if (i + 1 >= args.size()) {
-        return 1;  // a missing value is the engine's error to report
+    if (i + 1 >= args.size() || alone.error.find("needs a value") == std::string::npos) {
+        return 1;
     }
-    const ParsedOptions paired = ParseEngineOptions({"--bench", args[i], args[i + 1]}, true);
-    return paired.rest.empty() && alone.error.find("needs a value") != std::string::npos ? 2 : 1;
+    return ParseEngineOptions({args[i], args[i + 1]}, true).rest.empty() ? 2 : 1;
 }
 
 const char* CommandName(Command command) {

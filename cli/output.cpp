@@ -1,7 +1,7 @@
 #include "cli/output.h"
 
 #include <charconv>
-#include <ctime>
+#include <chrono>
 
 #include "port/spp.h"
 #include "spi/spi.h"
@@ -201,11 +201,18 @@ std::string FormatWallClock(Timestamps style, long long seconds, long nanosecond
     if (style == Timestamps::kUnix) {
         std::snprintf(text, sizeof text, "%lld.%06ld", seconds, nanoseconds / 1000);
     } else if (style == Timestamps::kIso) {
-        const std::time_t t = static_cast<std::time_t>(seconds);
-        std::tm utc{};
-        gmtime_r(&t, &utc);
-        const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-        std::snprintf(text + n, sizeof text - n, ".%03ldZ", nanoseconds / 1000000);
+        // The civil date in UTC from the calendar arithmetic of <chrono>, which needs no C
+        // library time zone call.
+        namespace ch = std::chrono;
+        const ch::sys_seconds t{ch::seconds{seconds}};
+        const ch::sys_days day = ch::floor<ch::days>(t);
+        const ch::year_month_day date{day};
+        const ch::hh_mm_ss<ch::seconds> time{t - day};
+        std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02lld.%03ldZ",
+                      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                      static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                      static_cast<int>(time.minutes().count()),
+                      static_cast<long long>(time.seconds().count()), nanoseconds / 1000000);
     }
     return text;
 }
