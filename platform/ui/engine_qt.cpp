@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
 #include <QShortcut>
@@ -196,6 +197,9 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     ui::SetQuitAfter(quitAfter);
 
     app->setWindowIcon(ui::ProgramIcon());
+    // Wayland compositors take the icon (and the name in docks) from the desktop entry that
+    // the application names, not from the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pinwork"));
     if (parsed.options.backend == PortBackendKind::kPlugin) {
         ui::BackendWithWindow() = parsed.options.plugin;
         OpenBackendWindow(parsed.options.plugin);
