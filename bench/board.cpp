@@ -36,6 +36,22 @@ constexpr double kFullScaleVolts = 2.5;
 
 bool Bit(std::uint8_t byte, std::uint8_t mask) { return (byte & mask) != 0; }
 
+// The status lines of the line table, picked out once at compile time: a status read is on
+// the path of every ADC poll, so it should not walk the whole table.
+constexpr std::size_t kStatusLineCount = [] {
+    std::size_t n = 0;
+    for (const SppLine& line : SPP_LINES) n += line.reg == SPP_STATUS ? 1 : 0;
+    return n;
+}();
+constexpr std::array<SppLine, kStatusLineCount> kStatusLines = [] {
+    std::array<SppLine, kStatusLineCount> lines{};
+    std::size_t n = 0;
+    for (const SppLine& line : SPP_LINES) {
+        if (line.reg == SPP_STATUS) lines[n++] = line;
+    }
+    return lines;
+}();
+
 }  // namespace
 
 struct Board::Impl {
@@ -101,10 +117,8 @@ std::uint8_t Board::ReadControl() const { return impl_->control; }
 std::uint8_t Board::ReadStatus() {
     Impl& b = *impl_;
     std::uint8_t status = STATUS_NO_PIN;
-    for (const SppLine& line : SPP_LINES) {
-        if (line.reg == SPP_STATUS && PinLevel(line.pin) != line.inverted) {
-            status |= line.mask;
-        }
+    for (const SppLine& line : kStatusLines) {
+        if (PinLevel(line.pin) != line.inverted) status |= line.mask;
     }
     if (b.fault == AdcFault::kNone) b.adc.OnStatusRead();  // after the level was taken
     return status;

@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <cstdint>
+#include <memory>
 
 #include "app/controls.h"
 #include "app/state.h"
 #include "bench/bench.h"
 #include "panel/operator.h"
 #include "platform/io.h"
+#include "platform/io/port_backend.h"
 #include "platform/ui.h"
 
 namespace {
@@ -40,6 +42,46 @@ void BM_ConverterModeTick(benchmark::State& state) {
     state.counters["adc_volts"] = reading;
 }
 BENCHMARK(BM_ConverterModeTick);
+
+// The same tick when every tick changes what the panel shows: a status lamp flips and the ADC
+// reading moves, so the indicator, the reading's text and assistive technology are updated.
+void BM_ConverterModeTickEverythingChanges(benchmark::State& state) {
+    const int panel = OperatorPanelOnTheBench(1);
+    bench::Board& board = bench::TheBoard();
+    bool high = false;
+    for (auto _ : state) {
+        high = !high;
+        board.SetStatusPin(12, high);
+        board.SetAdcInputVolts(high ? 1.0 : 2.0);
+        Read(panel, OPERATOR_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+    }
+    board.SetAdcInputLoopback();
+}
+BENCHMARK(BM_ConverterModeTickEverythingChanges);
+
+// A port that answers at once with a ready ADC and takes every write: what remains of the tick
+// is the panel's own share (controls read and written) and the bus procedures.
+class QuietPort : public PortBackend {
+public:
+    void WriteData(std::uint8_t value) override { data_ = value; }
+    std::uint8_t ReadData() override { return data_; }
+    std::uint8_t ReadStatus() override { return 0x08; }  // ERROR high: ready, then ones
+    void WriteControl(std::uint8_t value) override { control_ = value; }
+    std::uint8_t ReadControl() override { return control_; }
+
+private:
+    std::uint8_t data_ = 0;
+    std::uint8_t control_ = 0;
+};
+
+void BM_ConverterModeTickQuietPort(benchmark::State& state) {
+    const int panel = OperatorPanelOnTheBench(1);
+    InstallPort(App.LptBase, std::make_unique<QuietPort>());
+    for (auto _ : state) {
+        Read(panel, OPERATOR_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+    }
+}
+BENCHMARK(BM_ConverterModeTickQuietPort);
 
 void BM_RegisterModeTick(benchmark::State& state) {
     const int panel = OperatorPanelOnTheBench(0);

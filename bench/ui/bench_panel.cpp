@@ -3,6 +3,8 @@
 // 20 Hz timer while shown and writes the board as soon as a control changes.
 #include "bench/ui/bench_panel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "bench/bench.h"
@@ -53,17 +56,28 @@ QString PinName(const PinInfo& p) {
     return name;
 }
 
-// A round lamp: lit for a high level.
+// A round lamp with the pin's level written beside it: lit and "high" for a high level. To
+// assistive technology it is one read-only indicator whose state is the level.
 class Lamp : public QWidget {
 public:
-    explicit Lamp(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+    explicit Lamp(QWidget* parent) : QWidget(parent) {
+        const QFontMetrics fm = fontMetrics();
+        setFixedSize(kDot + kGap + fm.horizontalAdvance(QStringLiteral("high")) + 2,
+                     std::max(kDot, fm.height()));
+    }
+    bool high() const { return high_; }
     void SetLevel(bool high) {
         if (high == high_ && property("level").isValid()) return;
         high_ = high;
         setProperty("level", high);
-        setAccessibleDescription(high ? QStringLiteral("high") : QStringLiteral("low"));
+        setAccessibleDescription(LevelText());
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
         update();
     }
+    QString LevelText() const { return high_ ? QStringLiteral("high") : QStringLiteral("low"); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -71,12 +85,50 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor(40, 40, 40), 1));
         painter.setBrush(high_ ? QColor(60, 220, 70) : QColor(45, 70, 50));
-        painter.drawEllipse(QRectF(1.5, 1.5, width() - 3.0, height() - 3.0));
+        const double top = (height() - kDot) / 2.0;
+        painter.drawEllipse(QRectF(1.5, top + 1.5, kDot - 3.0, kDot - 3.0));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(kDot + kGap, 0, width() - kDot - kGap, height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, LevelText());
     }
 
 private:
+    static constexpr int kDot = 16;
+    static constexpr int kGap = 6;
     bool high_ = false;
 };
+
+class LampAccessible : public QAccessibleWidget {
+public:
+    explicit LampAccessible(Lamp* lamp) : QAccessibleWidget(lamp, QAccessible::Indicator) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return static_cast<Lamp*>(widget())->LevelText();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.checkable = true;
+        s.checked = static_cast<Lamp*>(widget())->high();
+        return s;
+    }
+    QStringList actionNames() const override { return {}; }
+    void doAction(const QString&) override {}
+};
+
+QAccessibleInterface* LampFactory(const QString& key, QObject* object) {
+    if (key != QLatin1String("QWidget")) return nullptr;  // a Lamp has no class name of its own
+    auto* lamp = dynamic_cast<Lamp*>(object);
+    return lamp != nullptr ? new LampAccessible(lamp) : nullptr;
+}
+
+// A readout label tells assistive technology what it shows and its current value, e.g.
+// "DAC output voltage: 1.2500 V"; the text and the name change only when the value does.
+void SetReadout(QLabel* label, const QString& what, const QString& value) {
+    if (label->text() == value) return;
+    label->setText(value);
+    label->setAccessibleName(what + QStringLiteral(": ") + value);
+}
 
 class BenchPanel : public QWidget {
 public:
@@ -92,7 +144,6 @@ private:
     struct PinRow {
         int pin;
         Lamp* lamp;
-        QLabel* level;
     };
     struct StatusSwitch {
         int pin;
@@ -122,7 +173,12 @@ private:
 BenchPanel::BenchPanel(Board& board) : board_(board) {
     setWindowTitle(QStringLiteral("pinwork bench"));
     setObjectName(QStringLiteral("benchPanel"));
-    setAccessibleName(QStringLiteral("Simulated bench"));
+    setAccessibleName(windowTitle());  // a screen reader names the window by its title
+    static const bool lampsInstalled = [] {
+        QAccessible::installFactory(LampFactory);
+        return true;
+    }();
+    (void)lampsInstalled;
     setAttribute(Qt::WA_QuitOnClose, false);  // closing the bench never ends the program
 
     auto* pinsRow = new QHBoxLayout;
@@ -164,13 +220,10 @@ QGroupBox* BenchPanel::PinGroup(const QString& title, const PinInfo* pins, std::
         if (*p.role) text += QStringLiteral("  <span style='color:gray'>%1</span>")
                                  .arg(QLatin1String(p.role));
         auto* signal = new QLabel(text, group);
-        auto* level = new QLabel(group);
-        level->setMinimumWidth(level->fontMetrics().horizontalAdvance(QStringLiteral("high")) + 2);
-        grid->addWidget(lamp, row, 0);
-        grid->addWidget(number, row, 1);
-        grid->addWidget(signal, row, 2);
-        grid->addWidget(level, row, 3);
-        pins_.push_back({p.pin, lamp, level});
+        grid->addWidget(lamp, row, 3);
+        grid->addWidget(number, row, 0);
+        grid->addWidget(signal, row, 1);
+        pins_.push_back({p.pin, lamp});
         if (withSwitches && p.pin >= 10 && p.pin <= 13) {
             auto* button = new QPushButton(QStringLiteral("Set high"), group);
             button->setCheckable(true);
@@ -185,7 +238,7 @@ QGroupBox* BenchPanel::PinGroup(const QString& title, const PinInfo* pins, std::
             switches_.push_back({p.pin, button});
         }
     }
-    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(1, 1);
     grid->setRowStretch(static_cast<int>(count), 1);
     return group;
 }
@@ -194,15 +247,15 @@ QGroupBox* BenchPanel::DacGroup() {
     auto* group = new QGroupBox(QStringLiteral("DAC output"), this);
     auto* form = new QFormLayout(group);
     dacVolts_ = new QLabel(group);
-    dacVolts_->setAccessibleName(QStringLiteral("DAC output voltage"));
+    dacVolts_->setObjectName(QStringLiteral("dacVolts"));
     QFont big = dacVolts_->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);
     dacVolts_->setFont(big);
     dacCode_ = new QLabel(group);
-    dacCode_->setAccessibleName(QStringLiteral("DAC latched code"));
+    dacCode_->setObjectName(QStringLiteral("dacCode"));
     dacFrames_ = new QLabel(group);
-    dacFrames_->setAccessibleName(QStringLiteral("DAC frames latched"));
+    dacFrames_->setObjectName(QStringLiteral("dacFrames"));
     form->addRow(QStringLiteral("Output"), dacVolts_);
     form->addRow(QStringLiteral("Latched code"), dacCode_);
     form->addRow(QStringLiteral("Frames latched"), dacFrames_);
@@ -230,7 +283,7 @@ QGroupBox* BenchPanel::AdcGroup() {
     fixedRow->addWidget(fixed_);
     fixedRow->addWidget(fixedVolts_, 1);
     adcConverts_ = new QLabel(group);
-    adcConverts_->setAccessibleName(QStringLiteral("ADC converts"));
+    adcConverts_->setObjectName(QStringLiteral("adcConverts"));
 
     fault_ = new QComboBox(group);
     fault_->setAccessibleName(QStringLiteral("ADC fault"));
@@ -273,7 +326,6 @@ void BenchPanel::Refresh() {
     for (const PinRow& row : pins_) {
         const bool high = board_.PinLevel(row.pin);
         row.lamp->SetLevel(high);
-        row.level->setText(high ? QStringLiteral("high") : QStringLiteral("low"));
     }
     // The controls follow the board too, which start-up options may have set.
     for (const StatusSwitch& s : switches_) {
@@ -292,15 +344,17 @@ void BenchPanel::Refresh() {
         fault_->setCurrentIndex(fault_->findData(static_cast<int>(board_.adcFault())));
     }
     const int code = board_.dacCode();
-    dacVolts_->setText(QStringLiteral("%1 V").arg(board_.DacVolts(), 0, 'f', 4));
-    dacCode_->setText(QStringLiteral("%1  (0x%2)")
-                          .arg(code)
-                          .arg(QString::number(code, 16).toUpper().rightJustified(3, '0')));
-    dacFrames_->setText(QString::number(board_.dacLatchCount()));
+    SetReadout(dacVolts_, QStringLiteral("DAC output voltage"),
+               QStringLiteral("%1 V").arg(board_.DacVolts(), 0, 'f', 4));
+    SetReadout(dacCode_, QStringLiteral("DAC latched code"),
+               QStringLiteral("%1  (0x%2)")
+                   .arg(code)
+                   .arg(QString::number(code, 16).toUpper().rightJustified(3, '0')));
+    SetReadout(dacFrames_, QStringLiteral("DAC frames latched"),
+               QString::number(board_.dacLatchCount()));
     const double volts = board_.AdcInputVolts();
-    adcConverts_->setText(QStringLiteral("%1 V  (code %2)")
-                              .arg(volts, 0, 'f', 4)
-                              .arg(AdcModel::CodeFor(volts)));
+    SetReadout(adcConverts_, QStringLiteral("ADC converts"),
+               QStringLiteral("%1 V  (code %2)").arg(volts, 0, 'f', 4).arg(AdcModel::CodeFor(volts)));
 }
 
 }  // namespace

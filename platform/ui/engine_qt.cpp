@@ -13,11 +13,30 @@
 
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
+#include "platform/ui/accessible_controls.h"
 #include "platform/ui/ui_engine.h"
 
 namespace {
 
 constexpr const char* kQuitAfter = "--quit-after";
+
+// The keys of the two panel files as shipped (their mnemonics are part of the files).
+constexpr const char* kKeyboardHelp =
+    "Keyboard (no pointer needed):\n"
+    "  Every panel      Tab, Shift+Tab  next, previous control   Space  flip a switch\n"
+    "                   Ctrl+W          close the panel, as its close button does\n"
+    "                   Ctrl+B          show the bench panel again after it was closed\n"
+    "                                   (with --bench)\n"
+    "  Port selection   Alt+P           the port chooser: Up, Down, Home, End or a letter\n"
+    "                                   show a port, Return chooses it (Space opens the\n"
+    "                                   list; there Return or Space chooses)\n"
+    "  Operator panel   Alt+M           Mode: register mode / converter mode\n"
+    "                   Alt+D           Data value: type binary (10100101), 0xA5, A5h or\n"
+    "                                   165; Up, Down step; Ctrl+0 to Ctrl+7 flip D0 to D7\n"
+    "                   Alt+A           DAC set-point: type volts; Up, Down step 0.1 V\n"
+    "                   Alt+S  STROBE   Alt+F  AUTOFEED   Alt+I  INIT   Alt+N  SELECT IN\n"
+    "                   Alt+L           status lines as pin levels\n"
+    "                   Alt+V           control lines as pin levels\n";
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
@@ -25,13 +44,14 @@ void PrintUsage(std::FILE* to) {
                  "Exercises a PC parallel port and the 12-bit ADC and DAC wired to it.\n"
                  "\n"
                  "%s"
-                 "%s"
                  "Timing:\n"
                  "  %s MS          end the program MS milliseconds after its event loop\n"
                  "                           starts, its first panel shown (start-up timing)\n"
                  "\n"
-                 "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n",
-                 EngineOptionsHelp().c_str(), ui::ProgramShortcutsHelp(), kQuitAfter);
+                 "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n"
+                 "\n"
+                 "%s",
+                 EngineOptionsHelp().c_str(), kQuitAfter, kKeyboardHelp);
 }
 
 // --help and --version are answered before the application object exists, so that they work
@@ -140,12 +160,6 @@ std::string& BackendWithWindow() {
     return option;
 }
 
-const char* ProgramShortcutsHelp() {
-    return "Keys on the program's panels:\n"
-           "  Ctrl+B                   show the bench panel again after it was closed (with\n"
-           "                           --bench)\n";
-}
-
 void AddProgramShortcuts(QWidget* panel) {
     if (BackendWithWindow().empty()) return;
     auto* showWindow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), panel);
@@ -195,6 +209,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     // only through its own callbacks.
     app->setQuitOnLastWindowClosed(false);
     ui::SetQuitAfter(quitAfter);
+    ui::InstallAccessibleControls();  // the bench window's chooser too
 
     app->setWindowIcon(ui::ProgramIcon());
     // Wayland compositors take the icon (and the name in docks) from the desktop entry that

@@ -1,5 +1,6 @@
 #include "platform/ui/led_widget.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -8,17 +9,30 @@ constexpr int kLamp = 16;      // lamp diameter in pixels
 constexpr int kGap = 6;        // between lamp and label
 }  // namespace
 
-PwLed::PwLed(QWidget* parent) : QAbstractButton(parent), ui::UiControl(this) {
-    setCheckable(true);
+PwLed::PwLed(QWidget* parent) : QWidget(parent), ui::UiControl(this) {
     setFocusPolicy(Qt::NoFocus);
     setAccessibleDescription(QStringLiteral("off"));
 }
 
 void PwLed::setValue(int value) {
+    const bool wasLit = lit();
     value_ = value;
-    const bool lit = value != 0;
-    setChecked(lit);
-    setAccessibleDescription(lit ? QStringLiteral("on") : QStringLiteral("off"));
+    // The timer sets every indicator on every tick: only a change of light is drawn and told
+    // to assistive technology.
+    if (lit() == wasLit) {
+        return;
+    }
+    setAccessibleDescription(lit() ? QStringLiteral("on") : QStringLiteral("off"));
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+    update();
+}
+
+void PwLed::setText(const QString& text) {
+    text_ = text;
+    updateGeometry();
     update();
 }
 
@@ -29,13 +43,9 @@ void PwLed::setOnColor(const QColor& color) {
 
 QSize PwLed::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
-    const int textWidth = text().isEmpty() ? 0 : kGap + fm.horizontalAdvance(text());
+    const int textWidth = text_.isEmpty() ? 0 : kGap + fm.horizontalAdvance(text_);
     return {kLamp + 2 + textWidth, qMax(kLamp + 2, fm.height())};
 }
-
-// An indicator: clicks and key presses never reach it.
-bool PwLed::hitButton(const QPoint& /*pos*/) const { return false; }
-void PwLed::nextCheckState() {}
 
 void PwLed::paintEvent(QPaintEvent* /*event*/) {
     QPainter p(this);
@@ -53,10 +63,10 @@ void PwLed::paintEvent(QPaintEvent* /*event*/) {
     p.setBrush(glow);
     p.drawEllipse(lamp);
 
-    if (!text().isEmpty()) {
+    if (!text_.isEmpty()) {
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                  QPalette::WindowText));
         const QRect label(kLamp + 2 + kGap, 0, width() - kLamp - 2 - kGap, height());
-        p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, text());
+        p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, text_);
     }
 }

@@ -1,16 +1,17 @@
-// An LED indicator: int value, lit for any non-zero value. It takes no input. It is a
-// checkable button to assistive technology (checked = lit) and describes itself "on" or "off",
-// so its state can be read without seeing its colour.
+// An LED indicator: int value, lit for any non-zero value, with an optional label to its right.
+// It takes no input from the operator, the keyboard or assistive technology, which sees a
+// read-only indicator whose state is on or off.
 #pragma once
 
-#include <QAbstractButton>
 #include <QColor>
+#include <QWidget>
 
 #include "platform/ui/ui_control.h"
 
-class PwLed : public QAbstractButton, public ui::UiControl {
+class PwLed : public QWidget, public ui::UiControl {
     Q_OBJECT
     Q_PROPERTY(int value READ value WRITE setValue)
+    Q_PROPERTY(QString text READ text WRITE setText)
     Q_PROPERTY(QColor onColor READ onColor WRITE setOnColor)
 
 public:
@@ -18,6 +19,9 @@ public:
 
     int value() const { return value_; }
     void setValue(int value);
+    bool lit() const { return value_ != 0; }
+    QString text() const { return text_; }
+    void setText(const QString& text);
     QColor onColor() const { return onColor_; }
     void setOnColor(const QColor& color);
 
@@ -30,10 +34,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool hitButton(const QPoint& pos) const override;
-    void nextCheckState() override;
 
 private:
     int value_ = 0;
+    QString text_;
     QColor onColor_{0x2e, 0xcc, 0x40};
 };

@@ -1,6 +1,8 @@
 #include "platform/ui/numeric_base.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include <QLineEdit>
 #include <QStyle>
@@ -20,6 +22,11 @@ void NumericBase::setSuffix(const QString& suffix) {
 }
 
 void NumericBase::setNumber(double number) {
+    // The timer sets readings many times a second, mostly to the value they hold already:
+    // the text is formatted, shown and announced only when the number changes.
+    if (std::memcmp(&number, &number_, sizeof number) == 0) {
+        return;
+    }
     number_ = number;
     refreshText();
 }
@@ -38,10 +45,20 @@ void NumericBase::setMaximumNumber(double max) {
 
 void NumericBase::refreshText() {
     lineEdit()->setText(shown(number_));
+    layoutText();
     update();
 }
 
-bool NumericBase::enterNumber(double number) {
+void NumericBase::resizeEvent(QResizeEvent* event) {
+    QAbstractSpinBox::resizeEvent(event);
+    layoutText();
+}
+
+bool NumericBase::enterNumber(double entered) {
+    double number = shownNumber(entered);
+    if (number == 0) {
+        number = 0;  // no "-0.000" from a small negative entry
+    }
     if (!isEnabled() || isReadOnly() || number < min_ || number > max_) {
         return false;
     }
@@ -59,7 +76,11 @@ void NumericBase::stepBy(int steps) {
     if (isReadOnly()) {
         return;
     }
-    enterNumber(std::clamp(number_ + steps * stepSize(), min_, max_));
+    // Steps are counted in whole units of the step size from the nearest step to the held
+    // value: adding 0.1 ten times to 0 gives 0.9999999999999999, ten steps of 0.1 give 1.
+    const double step = stepSize();
+    const double units = std::round(number_ / step) + steps;
+    enterNumber(std::clamp(units * step, min_, max_));
     selectAll();
 }
 
@@ -86,9 +107,13 @@ QString NumericBase::body(const QString& text) const {
 }
 
 QValidator::State NumericBase::validate(QString& input, int& /*pos*/) const {
+    if (!specialValueText().isEmpty() && input == specialValueText()) {
+        return QValidator::Acceptable;
+    }
     const QString b = body(input);
     double value = 0;
     if (parseNumber(b, &value)) {
+        value = shownNumber(value);
         return (value >= min_ && value <= max_) ? QValidator::Acceptable
                                                 : QValidator::Intermediate;
     }
@@ -113,8 +138,8 @@ QSize NumericBase::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
     int w = 0;
     // One digit of slack beyond the widest text: right-aligned text must not touch the frame.
-    for (double v : {min_, max_}) {
-        w = std::max(w, fm.horizontalAdvance(shown(v) + QLatin1String("0 ")));
+    for (const QString& text : {shown(min_), shown(max_), formatNumber(min_) + suffix_}) {
+        w = std::max(w, fm.horizontalAdvance(text + QLatin1String("0 ")));
     }
     // The line edit's own margins (2 pixels each side) and room for the cursor.
     const QMargins margins = lineEdit()->textMargins();

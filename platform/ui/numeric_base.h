@@ -29,6 +29,15 @@ public:
 
     void finishLoad() override { refreshText(); }
 
+    // For assistive technology: whether the operator can enter a value here, and the entry
+    // it makes on the operator's behalf (false when refused).
+    bool takesEntries() const { return isEnabled() && !isReadOnly(); }
+    bool accessibleEntry(double number) { return enterNumber(number); }
+    double accessibleNumber() const { return number_; }
+    double accessibleMinimum() const { return min_; }
+    double accessibleMaximum() const { return max_; }
+    double accessibleStep() const { return stepSize(); }
+
 protected:
     StepEnabled stepEnabled() const override;
 
@@ -39,6 +48,13 @@ protected:
     // Whether text that is no number yet could become one as the operator types on.
     virtual bool isPartialNumber(const QString& body) const = 0;
     virtual double stepSize() const = 0;
+    // The number exactly as the control shows it: what the operator's entry becomes, so that
+    // the value held is the value displayed.
+    virtual double shownNumber(double number) const { return number; }
+
+    // Called whenever the text or the size changes, to place the text in the field.
+    virtual void layoutText() {}
+    void resizeEvent(QResizeEvent* event) override;
 
     double number() const { return number_; }
     // The program's value: held and shown, no event.
@@ -47,12 +63,17 @@ protected:
     double maximumNumber() const { return max_; }
     void setMinimumNumber(double min);
     void setMaximumNumber(double max);
-    // The operator's entry: refused outside the range; an event when the value changes.
+    // The operator's entry, rounded to what the control shows: refused outside the range;
+    // an event when the value changes.
     bool enterNumber(double number);
     void refreshText();
 
 private:
-    QString shown(double number) const { return formatNumber(number) + suffix_; }
+    // specialValueText, where set, stands for the minimum (a reading's failure value, say).
+    bool special(double number) const { return !specialValueText().isEmpty() && number == min_; }
+    QString shown(double number) const {
+        return special(number) ? specialValueText() : formatNumber(number) + suffix_;
+    }
     QString body(const QString& text) const;
     void editingDone();
 

@@ -1,8 +1,11 @@
 #include "platform/ui/numeric_widgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include "platform/ui.h"
@@ -11,7 +14,6 @@ namespace {
 constexpr int kMaxDigits = 32;
 constexpr int kMaxDecimals = 12;
 
-bool IsUInt8(const QString& name) { return name == QLatin1String("uint8"); }
 }  // namespace
 
 // --- PwNumeric ---
@@ -34,11 +36,11 @@ void PwNumeric::setDigits(int digits) {
 }
 
 ui::ValueType PwNumeric::valueType() const {
-    return IsUInt8(typeName_) ? ui::ValueType::kUInt8 : ui::ValueType::kInt;
+    return uint8_ ? ui::ValueType::kUInt8 : ui::ValueType::kInt;
 }
 
 ui::CtrlValue PwNumeric::heldValue() const {
-    if (IsUInt8(typeName_)) {
+    if (uint8_) {
         return static_cast<std::uint8_t>(number());
     }
     return static_cast<int>(number());
@@ -59,11 +61,11 @@ bool PwNumeric::operatorEntry(const ui::CtrlValue& value) {
 }
 
 double PwNumeric::typeMin() const {
-    return IsUInt8(typeName_) ? 0 : std::numeric_limits<int>::min();
+    return uint8_ ? 0 : std::numeric_limits<int>::min();
 }
 
 double PwNumeric::typeMax() const {
-    return IsUInt8(typeName_) ? 255 : std::numeric_limits<int>::max();
+    return uint8_ ? 255 : std::numeric_limits<int>::max();
 }
 
 int PwNumeric::setCtrlAttribute(int attribute, int value) {
@@ -99,7 +101,7 @@ int PwNumeric::getCtrlAttribute(int attribute, int* value) const {
 }
 
 QString PwNumeric::configError() const {
-    if (typeName_ != QLatin1String("int") && !IsUInt8(typeName_)) {
+    if (typeName_ != QLatin1String("int") && !uint8_) {
         return QStringLiteral("valueType \"%1\" is neither \"int\" nor \"uint8\"").arg(typeName_);
     }
     if (base_ != 2 && base_ != 8 && base_ != 10 && base_ != 16) {
@@ -127,9 +129,38 @@ QString PwNumeric::formatNumber(double number) const {
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+namespace {
+
+// A binary field (one digit per line) also takes a byte the way people write it: "0xA5",
+// "A5h", "0b10100101" and decimal "165". Digits 0 and 1 alone are read as binary, as shown.
+qlonglong ParseBinaryField(const QString& text, bool* ok) {
+    static const QRegularExpression binary(QStringLiteral("^[01]+$"));
+    static const QRegularExpression decimal(QStringLiteral("^[0-9]+$"));
+    *ok = false;
+    const QString t = text.trimmed();
+    if (t.size() > 2 && t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        return t.mid(2).toLongLong(ok, 16);
+    }
+    if (t.size() > 2 && t.startsWith(QLatin1String("0b"), Qt::CaseInsensitive)) {
+        return t.mid(2).toLongLong(ok, 2);
+    }
+    if (t.size() > 1 && t.endsWith(QLatin1Char('h'), Qt::CaseInsensitive)) {
+        return t.chopped(1).toLongLong(ok, 16);
+    }
+    if (binary.match(t).hasMatch()) {
+        return t.toLongLong(ok, 2);
+    }
+    if (decimal.match(t).hasMatch()) {
+        return t.toLongLong(ok, 10);
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool PwNumeric::parseNumber(const QString& body, double* number) const {
     bool ok = false;
-    const qlonglong n = body.toLongLong(&ok, base_);
+    const qlonglong n = base_ == 2 ? ParseBinaryField(body, &ok) : body.toLongLong(&ok, base_);
     if (!ok || n < typeMin() || n > typeMax()) {
         return false;
     }
@@ -138,7 +169,50 @@ bool PwNumeric::parseNumber(const QString& body, double* number) const {
 }
 
 bool PwNumeric::isPartialNumber(const QString& body) const {
+    if (base_ == 2) {
+        // On the way to "0xA5", "0b101" or "A5h".
+        static const QRegularExpression partial(
+            QStringLiteral("^(0[xXbB]?[0-9A-Fa-f]*|[0-9A-Fa-f]*)$"));
+        return partial.match(body).hasMatch();
+    }
     return body.isEmpty() || (body == QLatin1String("-") && minimum() < 0);
+}
+
+void PwNumeric::layoutText() {
+    if (base_ != 2 || !uint8_) {
+        return;
+    }
+    constexpr int kSlots = 8;
+    // The frameless text field inside the spin box keeps a fixed 2-pixel margin of its own.
+    constexpr double kEditMargin = 2;
+    QLineEdit* edit = lineEdit();
+    const double pitch = width() / static_cast<double>(kSlots);
+    QFont f = font();
+    const double digit = QFontMetricsF(f).horizontalAdvance(QLatin1Char('0'));
+    f.setLetterSpacing(QFont::AbsoluteSpacing, pitch - digit);
+    edit->setFont(f);
+    const int first = std::max<int>(0, kSlots - static_cast<int>(edit->text().size()));
+    const double left = pitch * (first + 0.5) - digit / 2 - edit->geometry().x() - kEditMargin;
+    const int leftMargin = std::max(0, static_cast<int>(std::lround(left)));
+    // The spacing after the last digit runs past the field's edge: a negative right margin
+    // keeps the field from scrolling the text to make room for it.
+    const double needed = (kSlots - first) * pitch + 2;
+    const double room = edit->width() - leftMargin - 2 * kEditMargin;
+    const int rightMargin = std::min(0, static_cast<int>(std::floor(room - needed)));
+    edit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edit->setTextMargins(leftMargin, 0, rightMargin, 0);
+}
+
+// In a binary field Ctrl+0 to Ctrl+7 flip that bit (D0 to D7), an entry like a typed one.
+void PwNumeric::keyPressEvent(QKeyEvent* event) {
+    const int bit = event->key() - Qt::Key_0;
+    if (base_ == 2 && (event->modifiers() & Qt::ControlModifier) && bit >= 0 && bit <= 7 &&
+        !isReadOnly()) {
+        enterNumber(static_cast<double>(static_cast<qlonglong>(number()) ^ (qlonglong{1} << bit)));
+        event->accept();
+        return;
+    }
+    NumericBase::keyPressEvent(event);
 }
 
 // --- PwRealNumeric ---
@@ -189,6 +263,11 @@ QString PwRealNumeric::configError() const {
 
 QString PwRealNumeric::formatNumber(double number) const {
     return QString::number(number, 'f', decimals_);
+}
+
+// The decimal text shown, read back: the double nearest to it, as typing that text gives.
+double PwRealNumeric::shownNumber(double number) const {
+    return formatNumber(number).toDouble();
 }
 
 bool PwRealNumeric::parseNumber(const QString& body, double* number) const {

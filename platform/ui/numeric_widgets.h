@@ -1,7 +1,10 @@
 // The numeric controls. PwNumeric holds an integer, exchanged as int or as unsigned 8-bit
 // (property valueType "int" or "uint8"), shown in base 2, 8, 10 or 16 (upper-case digits) and
-// padded with leading zeros to `digits`. PwRealNumeric holds a double, exchanged exactly and
-// shown rounded to `decimals`. Both become indicators with the readOnly property.
+// padded with leading zeros to `digits`. A base-2 field also takes "0xA5", "A5h", "0b..." and
+// decimal entries, and Ctrl+0 to Ctrl+7 flip its bits; an unsigned 8-bit one draws its digits
+// in eight equal slots across the field, D7 to D0, to line up with columns laid out under it
+// (fewer digits fill the slots on the right). PwRealNumeric holds a double, exchanged
+// exactly and shown rounded to `decimals`. Both become indicators with the readOnly property.
 #pragma once
 
 #include "platform/ui/numeric_base.h"
@@ -29,7 +32,10 @@ public:
     int digits() const { return digits_; }
     void setDigits(int digits);
     QString valueTypeName() const { return typeName_; }
-    void setValueTypeName(const QString& name) { typeName_ = name; }
+    void setValueTypeName(const QString& name) {
+        typeName_ = name;
+        uint8_ = name == QLatin1String("uint8");
+    }
 
     ui::ValueType valueType() const override;
     ui::CtrlValue heldValue() const override;
@@ -44,6 +50,8 @@ protected:
     bool parseNumber(const QString& body, double* number) const override;
     bool isPartialNumber(const QString& body) const override;
     double stepSize() const override { return 1; }
+    void keyPressEvent(QKeyEvent* event) override;
+    void layoutText() override;
 
 private:
     // The values the value type can hold.
@@ -53,6 +61,7 @@ private:
     int base_ = 10;
     int digits_ = 0;
     QString typeName_ = QStringLiteral("int");
+    bool uint8_ = false;   // typeName_ is "uint8": asked on every value read and write
 };
 
 class PwRealNumeric : public NumericBase {
@@ -90,6 +99,7 @@ protected:
     bool parseNumber(const QString& body, double* number) const override;
     bool isPartialNumber(const QString& body) const override;
     double stepSize() const override { return step_; }
+    double shownNumber(double number) const override;
 
 private:
     double step_ = 0.1;

@@ -1,5 +1,6 @@
 #include "platform/ui/switch_widget.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace {
@@ -11,28 +12,55 @@ constexpr int kGap = 6;
 PwSwitch::PwSwitch(QWidget* parent) : QAbstractButton(parent), ui::UiControl(this) {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleDescription(QStringLiteral("off"));
+    setAccessibleDescription(positionText());
     // Only the operator's own click counts as a change; setValue never emits clicked.
     connect(this, &QAbstractButton::clicked, this, [this] { operatorChanged(); });
 }
 
 void PwSwitch::setValue(int value) {
+    const bool wasOn = value_ != 0;
     value_ = value;
+    if ((value != 0) == wasOn && isChecked() == wasOn) {
+        return;
+    }
     setChecked(value != 0);
-    setAccessibleDescription(value != 0 ? QStringLiteral("on") : QStringLiteral("off"));
+    setAccessibleDescription(positionText());
     update();
+}
+
+QString PwSwitch::positionText() const {
+    const bool on = value_ != 0;
+    if (!offText_.isEmpty() && !onText_.isEmpty()) {
+        return on ? onText_ : offText_;
+    }
+    return on ? QStringLiteral("on") : QStringLiteral("off");
 }
 
 void PwSwitch::setOffText(const QString& text) {
     offText_ = text;
+    setAccessibleDescription(positionText());
     updateGeometry();
     update();
 }
 
 void PwSwitch::setOnText(const QString& text) {
     onText_ = text;
+    setAccessibleDescription(positionText());
     updateGeometry();
     update();
+}
+
+// The mnemonic in the label (Alt+letter) flips the switch at once and gives it the focus, as
+// a click would; the stock button waits for an animated press first.
+bool PwSwitch::event(QEvent* e) {
+    if (e->type() == QEvent::Shortcut) {
+        if (isEnabled()) {
+            setFocus(Qt::ShortcutFocusReason);
+            click();
+        }
+        return true;
+    }
+    return QAbstractButton::event(e);
 }
 
 // A click flips the switch between its two positions; a held 5 counts as on and goes to 0.
@@ -47,15 +75,19 @@ bool PwSwitch::operatorEntry(const ui::CtrlValue& value) {
     return true;
 }
 
-// Position labels are drawn bold when active: room is made for the bold width.
+// Position labels are drawn bold when active: room is made for the bold width. An '&' marks
+// the mnemonic letter, drawn underlined.
 int PwSwitch::labelWidth(const QString& label) const {
     QFont f = font();
     f.setBold(!offText_.isEmpty());
-    return QFontMetrics(f).horizontalAdvance(label);
+    return QFontMetrics(f).size(Qt::TextShowMnemonic, label).width();
 }
 
 QSize PwSwitch::sizeHint() const {
     int w = kTrackW + 2;
+    if (!caption().isEmpty()) {
+        w += labelWidth(caption()) + 2 * kGap;
+    }
     if (!offText_.isEmpty()) {
         w += labelWidth(offText_) + kGap;
     }
@@ -78,9 +110,14 @@ void PwSwitch::paintEvent(QPaintEvent* /*event*/) {
         p.setFont(f);
         p.setPen(palette().color(group, QPalette::WindowText));
         const int w = labelWidth(label);
-        p.drawText(QRect(x, 0, w + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, label);
+        p.drawText(QRect(x, 0, w + 2, height()),
+                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, label);
         x += w + kGap;
     };
+    if (!caption().isEmpty()) {
+        drawLabel(caption(), false);
+        x += kGap;
+    }
     if (!offText_.isEmpty()) {
         drawLabel(offText_, !on);
     }

@@ -1,7 +1,9 @@
 // A two-position switch with an int value. It holds any int the program sets and shows "on" for
 // every non-zero value; the operator toggles it between 0 and 1 (click or space bar).
-// Optional labels either side name the two positions ("Register" / "Converter"); otherwise the
-// button text is shown to the right. Assistive technology sees a checkable button.
+// Optional labels either side name the two positions ("Register mode" / "Converter mode"), with
+// the button text as a caption before them; otherwise the button text is shown to the right.
+// An '&' in the text gives the switch its mnemonic. Assistive technology sees a check box
+// whose value is the active position's label, or "on" / "off".
 #pragma once
 
 #include <QAbstractButton>
@@ -24,6 +26,10 @@ public:
     QString onText() const { return onText_; }
     void setOnText(const QString& text);
 
+    // What the switch says it is set to: its active position's label ("Register mode"), or
+    // "on" / "off".
+    QString positionText() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -33,11 +39,14 @@ public:
     bool operatorEntry(const ui::CtrlValue& value) override;
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* event) override;
     void nextCheckState() override;
 
 private:
     QString rightText() const { return onText_.isEmpty() ? text() : onText_; }
+    // With position labels, the button text is a caption to their left ("Mode").
+    QString caption() const { return onText_.isEmpty() ? QString() : text(); }
     int labelWidth(const QString& label) const;
 
     int value_ = 0;

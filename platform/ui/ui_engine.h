@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QStringList>
@@ -19,15 +20,36 @@
 namespace ui {
 
 struct ControlSlot {
-    UiControl* control;
-    CtrlCallbackPtr callback;
+    UiControl* control = nullptr;
+    CtrlCallbackPtr callback = nullptr;
+};
+
+// A panel's controls by number. Every value the program gets or sets goes through here, many
+// per timer tick: the small numbers panel files use are an index into a table, others (any
+// int is a valid control number) are looked up in a map.
+class ControlTable {
+public:
+    void add(int id, ControlSlot slot);
+    ControlSlot* find(int id) {
+        if (id >= 0 && static_cast<std::size_t>(id) < direct_.size()) {
+            ControlSlot& s = direct_[static_cast<std::size_t>(id)];
+            return s.control != nullptr ? &s : nullptr;
+        }
+        const auto it = others_.find(id);
+        return it == others_.end() ? nullptr : &it->second;
+    }
+
+private:
+    static constexpr int kDirect = 1024;
+    std::vector<ControlSlot> direct_;
+    std::map<int, ControlSlot> others_;
 };
 
 struct Panel {
     int handle = 0;
     std::unique_ptr<QWidget> root;
     PanelCallbackPtr callback = nullptr;
-    std::map<int, ControlSlot> controls;
+    ControlTable controls;
     std::unique_ptr<QObject> watcher;   // declared last: destroyed before the widgets
 };
 
@@ -61,7 +83,6 @@ void ShowLoadFault(const QString& text);
 void AddProgramShortcuts(QWidget* panel);
 // The option of the chosen backend whose window that is; empty for none.
 std::string& BackendWithWindow();
-const char* ProgramShortcutsHelp();
 
 // The program's icon, for its windows.
 QIcon ProgramIcon();

@@ -10,9 +10,12 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
 
 #include "platform/core/verbose.h"
+#include "platform/ui/accessible_controls.h"
 #include "platform/ui/panel_loader.h"
 #include "platform/ui/timer_widget.h"
 #include "platform/ui/ui_engine.h"
@@ -21,7 +24,7 @@ namespace ui {
 namespace {
 
 struct Registry {
-    std::map<int, std::unique_ptr<Panel>> panels;
+    std::vector<std::unique_ptr<Panel>> panels;   // by handle; handles are never reused
     int nextHandle = 1;
     std::optional<QStringList> searchDirs;
     bool inCallback = false;
@@ -109,9 +112,23 @@ void Complain(const QString& where, const QString& fault) {
 
 }  // namespace
 
+void ControlTable::add(int id, ControlSlot slot) {
+    if (id >= 0 && id < kDirect) {
+        if (static_cast<std::size_t>(id) >= direct_.size()) {
+            direct_.resize(static_cast<std::size_t>(id) + 1);
+        }
+        direct_[static_cast<std::size_t>(id)] = slot;
+    } else {
+        others_[id] = slot;
+    }
+}
+
 Panel* FindPanel(int handle) {
-    const auto it = R().panels.find(handle);
-    return it == R().panels.end() ? nullptr : it->second.get();
+    const auto& panels = R().panels;
+    if (handle <= 0 || static_cast<std::size_t>(handle) >= panels.size()) {
+        return nullptr;
+    }
+    return panels[static_cast<std::size_t>(handle)].get();
 }
 
 ControlSlot* FindControl(int panel, int control, int* status) {
@@ -120,20 +137,16 @@ ControlSlot* FindControl(int panel, int control, int* status) {
         *status = UI_ERR_BAD_PANEL;
         return nullptr;
     }
-    const auto it = p->controls.find(control);
-    if (it == p->controls.end()) {
-        *status = UI_ERR_BAD_CONTROL;
-        return nullptr;
-    }
-    *status = UI_OK;
-    return &it->second;
+    ControlSlot* slot = p->controls.find(control);
+    *status = slot == nullptr ? UI_ERR_BAD_CONTROL : UI_OK;
+    return slot;
 }
 
 void DiscardAllPanels() {
     R().waiting.clear();
     // Out of the registry before they go: an event sent while a window is destroyed finds no
     // half-destroyed panel.
-    std::map<int, std::unique_ptr<Panel>> doomed;
+    std::vector<std::unique_ptr<Panel>> doomed;
     doomed.swap(R().panels);
     doomed.clear();
 }
@@ -179,6 +192,7 @@ int LoadPanel(int parent, const char* fileName, int resource) {
         ui::Complain(name, QStringLiteral("only top-level panels (parent 0) can be loaded"));
         return UI_ERR_BAD_PANEL;
     }
+    ui::InstallAccessibleControls();
     ui::LoadedPanel loaded;
     QString where;
     QString fault;
@@ -194,10 +208,12 @@ int LoadPanel(int parent, const char* fileName, int resource) {
     panel->handle = handle;
     panel->callback = loaded.callback;
     panel->root = std::move(loaded.root);
+    // A screen reader names the window by its title, in step with SetPanelAttribute.
+    panel->root->setAccessibleName(panel->root->windowTitle());
     auto watcher = std::make_unique<ui::PanelWatcher>(handle, panel->root.get());
     panel->root->installEventFilter(watcher.get());
     for (const ui::LoadedControl& c : loaded.controls) {
-        panel->controls[c.id] = {c.control, c.callback};
+        panel->controls.add(c.id, {c.control, c.callback});
         watcher->watch(c.control->widget(), c.id);
         const int id = c.id;
         c.control->setEventSink([handle, id](int event) {
@@ -209,9 +225,19 @@ int LoadPanel(int parent, const char* fileName, int resource) {
             });
         }
     }
+    // Ctrl+W asks to close the panel from the keyboard, exactly as its close button does.
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), panel->root.get());
+    close->setContext(Qt::WindowShortcut);
+    QObject::connect(close, &QShortcut::activated, [handle] {
+        ui::DeliverPanelEvent(handle, EVENT_CLOSE);
+    });
     panel->watcher = std::move(watcher);
     ui::AddProgramShortcuts(panel->root.get());
-    ui::R().panels[handle] = std::move(panel);
+    auto& panels = ui::R().panels;
+    if (panels.size() <= static_cast<std::size_t>(handle)) {
+        panels.resize(static_cast<std::size_t>(handle) + 1);
+    }
+    panels[static_cast<std::size_t>(handle)] = std::move(panel);
     return handle;
 }
 

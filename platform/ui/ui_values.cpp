@@ -106,7 +106,9 @@ int SetPanelAttribute(int panel, int attribute, const char* value) {
     if (attribute != ATTR_TITLE || value == nullptr) {
         return UI_ERR_ATTRIBUTE;
     }
-    p->root->setWindowTitle(QString::fromUtf8(value));
+    const QString title = QString::fromUtf8(value);
+    p->root->setWindowTitle(title);
+    p->root->setAccessibleName(title);
     return UI_OK;
 }
 

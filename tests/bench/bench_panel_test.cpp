@@ -94,8 +94,8 @@ TEST_F(BenchPanelTest, StatusSwitchesDriveTheBoardPins) {
 }
 
 TEST_F(BenchPanelTest, DacReadoutFollowsTheBoard) {
-    auto* volts = Find<QLabel>(panel.get(), "DAC output voltage");
-    auto* code = Find<QLabel>(panel.get(), "DAC latched code");
+    auto* volts = panel->findChild<QLabel*>("dacVolts");
+    auto* code = panel->findChild<QLabel*>("dacCode");
     ASSERT_TRUE(volts && code);
     EXPECT_EQ(volts->text(), "0.0000 V");
     LatchDac(board, 0x800);

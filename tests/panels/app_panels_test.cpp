@@ -3,6 +3,8 @@
 // every control has room.
 #include <QAccessible>
 #include <QAbstractSpinBox>
+#include <QImage>
+#include <QPalette>
 #include <QWidget>
 
 #include "app/controls.h"
@@ -138,6 +140,60 @@ TEST_F(RealPanels, EveryShownControlHasRoomInsideItsPanel) {
         EXPECT_TRUE(root->rect().contains(r)) << "outside the window";
         EXPECT_GE(w->width(), w->minimumSizeHint().width());
         EXPECT_GE(w->height(), w->minimumSizeHint().height());
+    }
+}
+
+TEST_F(RealPanels, TheChoosersPlaceholderIsDrawnLikeNormalText) {
+    QWidget* chooser = ui_testing::ControlWidget(App.SelectionPanel, SELECT_PORT);
+    const QPalette p = chooser->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        EXPECT_EQ(p.color(g, QPalette::PlaceholderText), p.color(g, QPalette::ButtonText));
+    }
+}
+
+// Centres of the runs of dark pixels along the middle row band of `image` (the digits drawn
+// in a field), skipping `inset` pixels of frame at each side.
+std::vector<double> InkCentres(const QImage& image, int inset) {
+    std::vector<double> centres;
+    int start = -1;
+    for (int x = inset; x <= image.width() - inset; ++x) {
+        bool ink = false;
+        for (int y = inset; x < image.width() - inset && y < image.height() - inset; ++y) {
+            ink = ink || qGray(image.pixel(x, y)) < 128;
+        }
+        if (ink && start < 0) start = x;
+        if (!ink && start >= 0) {
+            centres.push_back((start + x - 1) / 2.0);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+TEST_F(RealPanels, TheDataValuesDigitsLineUpWithTheirLineColumns) {
+    DisplayPanel(App.OperatorPanel);
+    QWidget* root = ui_testing::PanelWidget(App.OperatorPanel);
+    QWidget* data = ui_testing::ControlWidget(App.OperatorPanel, OPERATOR_DATA);
+    const struct {
+        int mode;
+        std::uint8_t value;
+        int digits;   // shown, the rightmost columns
+    } kCases[] = {{0, 0xA5, 8}, {0, 0xFF, 8}, {1, 0x0B, 4}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.value);
+        ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_MODE, c.mode);
+        SetCtrlVal(App.OperatorPanel, OPERATOR_DATA, c.value);
+        const std::vector<double> ink = InkCentres(data->grab().toImage(), 3);
+        ASSERT_EQ(ink.size(), static_cast<std::size_t>(c.digits));
+        for (int i = 0; i < c.digits; ++i) {
+            const int bit = c.digits - 1 - i;
+            auto* column = root->findChild<QWidget*>(QStringLiteral("lineD%1").arg(bit));
+            ASSERT_NE(column, nullptr);
+            const double columnCentre = column->mapTo(root, QPoint(0, 0)).x() -
+                                        data->mapTo(root, QPoint(0, 0)).x() +
+                                        column->width() / 2.0;
+            EXPECT_NEAR(ink[static_cast<std::size_t>(i)], columnCentre, 3.0) << "D" << bit;
+        }
     }
 }
 

@@ -112,6 +112,9 @@ TEST_F(Events, RealClicksKeysAndTyping) {
     chooser->setFocus();
     QTest::keyClick(chooser, Qt::Key_Down);
     GetCtrlVal(panel_, FIX_CHOOSER, &v);
+    EXPECT_EQ(v, -1) << "moving to an item only shows it";
+    QTest::keyClick(chooser, Qt::Key_Return);
+    GetCtrlVal(panel_, FIX_CHOOSER, &v);
     EXPECT_EQ(v, 0);
     const std::vector<int> chosen = ChangesOf(FIX_CHOOSER);
     EXPECT_EQ(std::count(chosen.begin(), chosen.end(), EVENT_VAL_CHANGED), 1);

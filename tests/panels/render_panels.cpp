@@ -14,6 +14,7 @@
 #include "app/pinwork.h"
 #include "app/state.h"
 #include "bench/bench.h"
+#include "bench/ui/bench_panel.h"
 #include "platform/memory.h"
 #include "platform/io/port_backend.h"
 #include "platform/ui.h"
@@ -21,8 +22,7 @@
 
 namespace {
 
-bool Save(int panel, const QString& path) {
-    QWidget* w = ui_testing::PanelWidget(panel);
+bool SaveWidget(QWidget* w, const QString& path) {
     const QImage body = w->grab().toImage();
     const int band = w->fontMetrics().height() + 12;
     QImage out(body.width(), body.height() + band, QImage::Format_ARGB32);
@@ -37,6 +37,8 @@ bool Save(int panel, const QString& path) {
                 out.height());
     return ok;
 }
+
+bool Save(int panel, const QString& path) { return SaveWidget(ui_testing::PanelWidget(panel), path); }
 
 void Ticks(int n) {
     for (int i = 0; i < n; ++i) {
@@ -87,6 +89,20 @@ int main(int argc, char* argv[]) {
     ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_STATUS_PIN_LEVELS, 1);
     Ticks(3);
     ok = Save(App.OperatorPanel, outDir + "/operator_converter.png") && ok;
+
+    // Converter mode with a four-bit data value and an ADC that never answers.
+    ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_DATA, std::uint8_t{0x05});
+    board.SetAdcFault(bench::AdcFault::kDead);
+    Ticks(2);
+    ok = Save(App.OperatorPanel, outDir + "/operator_adc_dead.png") && ok;
+    board.SetAdcFault(bench::AdcFault::kNone);
+
+    // The bench window beside them, as the bench run shows it.
+    QWidget* benchPanel = bench::CreateBenchPanel(board);
+    benchPanel->show();
+    bench::RefreshBenchPanel(benchPanel);
+    ok = SaveWidget(benchPanel, outDir + "/bench.png") && ok;
+    delete benchPanel;
 
     // A bench whose BIOS records no LPT2: its address is dimmed.
     ui_testing::ResetEngine();

@@ -1,0 +1,190 @@
+// What the operator makes on a numeric control is exactly the number it then shows: steps are
+// counted in whole step sizes, typed text is rounded to the shown decimals. A value the program
+// sets is held as set, only its display is rounded.
+#include <gtest/gtest.h>
+#include <QLineEdit>
+#include <QTest>
+
+#include "fixture_panels.h"
+#include "platform/ui.h"
+#include "platform/ui/numeric_widgets.h"
+#include "platform/ui/ui_testing.h"
+
+namespace {
+
+class NumericEntry : public FixturePanelTest {
+protected:
+    void SetUp() override {
+        FixturePanelTest::SetUp();
+        ShowActive();
+        volts_ = static_cast<PwRealNumeric*>(ui_testing::ControlWidget(panel_, FIX_VOLTS));
+        volts_->setFocus();
+    }
+    double Held() const {
+        double v = -99;
+        GetCtrlVal(panel_, FIX_VOLTS, &v);
+        return v;
+    }
+    // The held value must be the number the control displays (without its suffix).
+    void ExpectHeldIsShown() const {
+        EXPECT_EQ(Held(), volts_->text().toDouble()) << "shown " << volts_->text().toStdString();
+    }
+    void Type(const QString& text) {
+        volts_->selectAll();
+        QTest::keyClicks(volts_, text);
+        QTest::keyClick(volts_, Qt::Key_Return);
+    }
+
+    PwRealNumeric* volts_ = nullptr;
+};
+
+struct StepCase {
+    double step;
+    int decimals;
+    double start;    // set by the program
+    int presses;     // Up key when positive, Down key when negative
+    const char* shown;
+};
+
+TEST_F(NumericEntry, StepsLandOnWholeStepsAndHoldWhatIsShown) {
+    const StepCase kCases[] = {
+        {0.1, 3, 0.0, 10, "1.000"},       // 0.1 added ten times would be 0.9999999999999999
+        {0.1, 3, 0.0, 3, "0.300"},        // ... and three times 0.30000000000000004
+        {0.1, 3, 1.0, -7, "0.300"},
+        {0.1, 1, 0.0, 23, "2.3"},
+        {0.01, 2, 0.0, 7, "0.07"},
+        {0.001, 3, 0.0, 1001, "1.001"},
+        {0.25, 2, 0.0, 5, "1.25"},
+        {0.3, 1, 0.0, 3, "0.9"},
+        {0.1, 3, 0.99975, 1, "1.100"},    // from a program value off the grid: its nearest step
+        {0.1, 3, 9.95, 5, "10.000"},      // stops at the maximum
+        {0.1, 3, -9.95, -5, "-10.000"},   // ... and at the minimum
+        {0.1, 3, 0.1, -1, "0.000"},       // never "-0.000"
+    };
+    for (const StepCase& c : kCases) {
+        SCOPED_TRACE(std::string("step ") + std::to_string(c.step) + ", " +
+                     std::to_string(c.presses) + " presses from " + std::to_string(c.start));
+        volts_->setSingleStep(c.step);
+        volts_->setDecimals(c.decimals);
+        SetCtrlVal(panel_, FIX_VOLTS, c.start);
+        const Qt::Key key = c.presses > 0 ? Qt::Key_Up : Qt::Key_Down;
+        for (int i = 0; i < std::abs(c.presses); ++i) {
+            QTest::keyClick(volts_, key);
+        }
+        EXPECT_EQ(volts_->text(), QString::fromLatin1(c.shown));
+        ExpectHeldIsShown();
+    }
+}
+
+TEST_F(NumericEntry, TenStepsOfATenthGiveExactlyOne) {
+    SetCtrlVal(panel_, FIX_VOLTS, 0.0);
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(volts_, Qt::Key_Up);
+    }
+    EXPECT_EQ(Held(), 1.0);
+}
+
+struct TypedCase {
+    int decimals;
+    const char* typed;
+    const char* shown;
+};
+
+TEST_F(NumericEntry, TypedTextIsRoundedToTheShownDecimals) {
+    const TypedCase kCases[] = {
+        {3, "1.0", "1.000"},    {3, "1.23456", "1.235"}, {3, "0.0004", "0.000"},
+        {3, "-0.0004", "0.000"}, {1, "2.25", "2.3"},     {2, "-3.14159", "-3.14"},
+        {0, "7.6", "8"},         {3, ".5", "0.500"},     {3, "9.9999", "10.000"},
+    };
+    for (const TypedCase& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        volts_->setDecimals(c.decimals);
+        SetCtrlVal(panel_, FIX_VOLTS, 5.0);
+        Type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(volts_->text(), QString::fromLatin1(c.shown));
+        ExpectHeldIsShown();
+    }
+}
+
+TEST_F(NumericEntry, AnEntryRoundedPastTheRangeIsRefused) {
+    volts_->setDecimals(1);
+    SetCtrlVal(panel_, FIX_VOLTS, 5.0);
+    g_seen.clear();
+    Type(QStringLiteral("10.04"));  // shown 10.0: inside
+    EXPECT_EQ(Held(), 10.0);
+    EXPECT_FALSE(g_seen.empty());
+    EXPECT_FALSE(ui_testing::OperatorSetValue(panel_, FIX_VOLTS, 10.06)) << "would show 10.1";
+    EXPECT_EQ(Held(), 10.0);
+}
+
+TEST_F(NumericEntry, TheProgramsValueIsHeldWhole) {
+    const double reading = 0.999755859375;  // an ADC code's exact voltage
+    SetCtrlVal(panel_, FIX_VOLTS, reading);
+    EXPECT_EQ(Held(), reading);
+    EXPECT_EQ(volts_->text(), "1.000");
+    // Leaving the field without typing keeps every digit.
+    QTest::keyClick(volts_, Qt::Key_Return);
+    EXPECT_EQ(Held(), reading);
+    // So does the operator's entry through the engine: rounded like a typed one.
+    ASSERT_TRUE(ui_testing::OperatorSetValue(panel_, FIX_VOLTS, reading));
+    EXPECT_EQ(Held(), 1.0);
+}
+
+class ByteEntry : public FixturePanelTest {
+protected:
+    void SetUp() override {
+        FixturePanelTest::SetUp();
+        ShowActive();
+        byte_ = static_cast<PwNumeric*>(ui_testing::ControlWidget(panel_, FIX_BYTE));
+        byte_->setFocus();
+    }
+    int Held() const {
+        std::uint8_t v = 0;
+        GetCtrlVal(panel_, FIX_BYTE, &v);
+        return v;
+    }
+    PwNumeric* byte_ = nullptr;
+};
+
+struct ByteCase {
+    const char* typed;
+    int held;   // -1: refused, the value before (0x3C) stays
+};
+
+TEST_F(ByteEntry, TakesABinaryHexOrDecimalByteAndShowsItInBinary) {
+    const ByteCase kCases[] = {
+        {"10100101", 0xA5}, {"0xA5", 0xA5}, {"0Xa5", 0xA5}, {"A5h", 0xA5}, {"a5H", 0xA5},
+        {"165", 0xA5},      {"0b101", 5},   {"1", 1},       {"2", 2},      {"12h", 0x12},
+        {"0", 0},           {"255", 255},   {"256", -1},    {"0x1FF", -1}, {"111111111", -1},
+        {"0x", -1},         {"h", -1},      {"A5", -1},     {"", -1},
+    };
+    for (const ByteCase& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        SetCtrlVal(panel_, FIX_BYTE, std::uint8_t{0x3C});
+        byte_->selectAll();
+        QTest::keyClicks(byte_, c.typed);
+        QTest::keyClick(byte_, Qt::Key_Return);
+        const int expected = c.held < 0 ? 0x3C : c.held;
+        EXPECT_EQ(Held(), expected);
+        EXPECT_EQ(byte_->text(), QString::number(expected, 2).rightJustified(8, QLatin1Char('0')));
+    }
+}
+
+TEST_F(ByteEntry, ControlAndADigitFlipThatBit) {
+    SetCtrlVal(panel_, FIX_BYTE, std::uint8_t{0});
+    int expected = 0;
+    for (int bit : {0, 7, 3, 0, 5}) {
+        QTest::keyClick(byte_, static_cast<Qt::Key>(Qt::Key_0 + bit), Qt::ControlModifier);
+        expected ^= 1 << bit;
+        EXPECT_EQ(Held(), expected) << "bit " << bit;
+    }
+    // A bit beyond the maximum is refused, as a typed value beyond it would be.
+    SetCtrlAttribute(panel_, FIX_BYTE, ATTR_MAX_VALUE, 15);
+    SetCtrlVal(panel_, FIX_BYTE, std::uint8_t{1});
+    QTest::keyClick(byte_, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_EQ(Held(), 1);
+    QTest::keyClick(byte_, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(Held(), 9);
+}
+
+}  // namespace
