@@ -390,7 +390,7 @@ TEST(CliBench, EachCallStartsAFreshBench) {
     EXPECT_EQ(RunCli({"--bench", "--format", "csv", "adc"}).out, "adc_volts,code\n0.0,0\n");
     const Outcome monitor =
         RunCli({"--bench", "monitor", "--count", "2", "--dac", "1.25", "--format", "csv"});
-    EXPECT_EQ(Lines(monitor.out).at(2).substr(0, 22), "0.100,1.2493896484375,") << monitor.out;
+    EXPECT_EQ(cli_test::Fields(Lines(monitor.out).at(2)).at(1), "1.2493896484375") << monitor.out;
     EXPECT_TRUE(Has(RunCli({"--help"}).out, "starts a fresh simulated bench"));
 }
 

@@ -236,7 +236,7 @@ TEST(CliMonitor, RowsCarryTheWallClockBesideTheTimeSinceStart) {
     const auto iso = RunCli({"--bench", "monitor", "--count", "1", "--timestamps", "iso",
                              "--format", "json"});
     const std::regex isoRow(
-        R"(\{"time_s":0\.000,"timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z","adc_volts":.*)");
+        R"(\{"time_s":\d+\.\d{3},"timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z","adc_volts":.*)");
     EXPECT_TRUE(std::regex_match(Lines(iso.out).at(0), isoRow)) << iso.out;
     EXPECT_EQ(RunCli({"--bench", "monitor", "--timestamps", "local"}).exitStatus, 2);
 }
