@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <QIcon>
 #include <QObject>
 #include <QStringList>
-#include <QIcon>
 #include <QWidget>
 
 #include "platform/ui.h"
