@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QRadioButton>
@@ -161,8 +162,28 @@ TEST(BenchWindow, OpensForTheBenchOptionAtTheRightOfTheScreen) {
     EXPECT_GT(opened->frameGeometry().center().x(), free.center().x());
 }
 
-// With PINWORK_SHOT_DIR set, leaves a picture of the window there.
-TEST_F(BenchPanelTest, Renders) {
+// The lamp's pixels in `image` (the grabbed panel) of the lit and of the dark colour.
+struct LampPixels {
+    int lit = 0;
+    int dark = 0;
+};
+LampPixels CountLampPixels(const QImage& image, double ratio, QWidget* panel, QWidget* lamp) {
+    const QColor lit(60, 220, 70), dark(45, 70, 50);
+    const QRect area(lamp->mapTo(panel, QPoint(0, 0)) * ratio, lamp->size() * ratio);
+    LampPixels n;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb rgb = image.pixel(x, y);
+            n.lit += rgb == lit.rgb() ? 1 : 0;
+            n.dark += rgb == dark.rgb() ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// The window as drawn: each pin's lamp lit (bright green) for a high level and dark for a
+// low one. With PINWORK_SHOT_DIR set, leaves the picture there.
+TEST_F(BenchPanelTest, RendersEachLampLitForAHighPin) {
     board.WriteData(0x5A);
     board.WriteControl(0x05);
     board.SetStatusPin(11, true);
@@ -174,6 +195,30 @@ TEST_F(BenchPanelTest, Renders) {
     ASSERT_FALSE(shot.isNull());
     if (const QByteArray dir = qgetenv("PINWORK_SHOT_DIR"); !dir.isEmpty()) {
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/bench_panel.png"));
+    }
+    const QImage image = shot.toImage();
+    // Data 0x3A; control 0x05, in which STROBE, AUTOFEED and SELECT IN are inverted at their
+    // pins; pin 11 driven high; pin 15 pulled high with the ADC never selected.
+    const struct {
+        int pin;
+        bool high;
+    } kPins[] = {{2, false}, {3, true},   {4, false},  {5, true},   {6, true},  {7, true},
+                 {8, false}, {9, false},  {1, false},  {14, true},  {16, true}, {17, true},
+                 {10, false}, {11, true}, {12, false}, {13, false}, {15, true}};
+    for (const auto& p : kPins) {
+        SCOPED_TRACE(p.pin);
+        QWidget* lamp = nullptr;
+        for (QWidget* w : panel->findChildren<QWidget*>()) {
+            const QString name = w->accessibleName();
+            if (name.startsWith(QStringLiteral("Pin %1 ").arg(p.pin)) && name.endsWith(" level")) {
+                lamp = w;
+            }
+        }
+        ASSERT_NE(lamp, nullptr);
+        // A filled dot of one colour or the other, never both.
+        const LampPixels n = CountLampPixels(image, shot.devicePixelRatio(), panel.get(), lamp);
+        EXPECT_GT(p.high ? n.lit : n.dark, 50);
+        EXPECT_EQ(p.high ? n.dark : n.lit, 0);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "spi/spi.h"
@@ -30,7 +31,7 @@ std::vector<std::uint8_t> AdcFrame(int busyPolls, int code, std::uint8_t high = 
 }
 
 // The code the DAC would take from the recorded writes: MOSI at each rising clock edge while
-// its chip select is low, shifted in; also checks that MOSI never moves with the clock high.
+// its chip select is low, shifted in.
 struct DacFrame {
     int code = 0;
     int edges = 0;
@@ -44,13 +45,87 @@ DacFrame DecodeDac(const std::vector<std::uint8_t>& writes) {
             frame.code = (frame.code << 1) | ((w & SPI_MOSI) ? 1 : 0);
             ++frame.edges;
         }
-        if ((previous & SPI_CLK) && (w & SPI_CLK)) {
-            EXPECT_EQ(previous & SPI_MOSI, w & SPI_MOSI) << "MOSI moved with the clock high";
-        }
         previous = w;
     }
     return frame;
 }
+
+// The timing faults in a run of data-register writes that starts from `before`, the value
+// the register held. The converters take a bit on the rising clock edge, so MOSI must be
+// set in the write before the edge and hold while the clock is high; a chip select may
+// change only with the clock low on both sides of the write, or a converter sees a clock
+// edge inside its frame that is none.
+std::vector<std::string> BusTimingFaults(const std::vector<std::uint8_t>& writes,
+                                         std::uint8_t before) {
+    std::vector<std::string> faults;
+    std::uint8_t previous = before;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const std::uint8_t w = writes[i];
+        const std::uint8_t changed = previous ^ w;
+        const bool clockWasHigh = previous & SPI_CLK, clockIsHigh = w & SPI_CLK;
+        const std::string at = "write " + std::to_string(i) + ": ";
+        if ((changed & SPI_MOSI) && !clockWasHigh && clockIsHigh) {
+            faults.push_back(at + "MOSI changes with the rising clock edge");
+        }
+        if ((changed & SPI_MOSI) && clockWasHigh && clockIsHigh) {
+            faults.push_back(at + "MOSI changes with the clock high");
+        }
+        if ((changed & (SPI_ADC_CS | SPI_DAC_CS)) && (clockWasHigh || clockIsHigh)) {
+            faults.push_back(at + "a chip select changes with the clock high");
+        }
+        previous = w;
+    }
+    return faults;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// The writes the log holds, from a register that held `before`, keep the bus timing.
+void ExpectBusTiming(const PortLog& log, std::uint8_t before) {
+    EXPECT_EQ(Joined(BusTimingFaults(log.DataWrites(), before)), "");
+}
+
+struct TimingCase {
+    const char* name;
+    std::uint8_t before;
+    std::vector<std::uint8_t> writes;
+    std::vector<std::string> faults;
+};
+
+void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
+
+class BusTimingCheck : public ::testing::TestWithParam<TimingCase> {};
+
+// The check itself, on short runs of writes with one fault each.
+TEST_P(BusTimingCheck, FindsEachFault) {
+    EXPECT_EQ(BusTimingFaults(GetParam().writes, GetParam().before), GetParam().faults);
+}
+
+constexpr std::uint8_t kIdle = SPI_ADC_CS | SPI_DAC_CS;
+constexpr std::uint8_t kDac = SPI_ADC_CS;  // the DAC selected
+constexpr char kRising[] = "write 0: MOSI changes with the rising clock edge";
+constexpr char kSelect[] = "write 0: a chip select changes with the clock high";
+const TimingCase kTimingCases[] = {
+    {"OneBitSetBeforeTheEdge", kIdle,
+     {kDac, kDac | SPI_MOSI, kDac | SPI_MOSI | SPI_CLK, kDac | SPI_MOSI, kIdle}, {}},
+    {"MosiWithTheRisingEdge", kDac, {kDac | SPI_MOSI | SPI_CLK}, {kRising}},
+    {"MosiFallsWithTheRisingEdge", kDac | SPI_MOSI, {kDac | SPI_CLK}, {kRising}},
+    {"MosiWithTheClockHigh", kDac | SPI_CLK, {kDac | SPI_CLK, kDac | SPI_MOSI | SPI_CLK},
+     {"write 1: MOSI changes with the clock high"}},
+    {"MosiWithTheFallingEdge", kDac | SPI_CLK, {kDac | SPI_MOSI}, {}},
+    {"SelectWithTheClockHigh", kIdle | SPI_CLK, {kDac | SPI_CLK}, {kSelect}},
+    {"SelectWithTheRisingEdge", kIdle, {kDac | SPI_CLK}, {kSelect}},
+    {"DeselectWithTheFallingEdge", kDac | SPI_CLK, {kIdle}, {kSelect}},
+    {"AdcSelectWithTheClockHigh", kIdle | SPI_CLK, {SPI_DAC_CS | SPI_CLK}, {kSelect}},
+    {"LowBitsMoveFreely", kIdle | SPI_CLK, {kIdle | SPI_CLK | 0x0F, kIdle | 0x05}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BusTimingCheck, ::testing::ValuesIn(kTimingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class SpiBusTest : public ::testing::Test {
 protected:
@@ -106,6 +181,7 @@ TEST_F(SpiBusTest, FullAdcReadTraffic) {
     }
     EXPECT_EQ(log->accesses.back(), (PortAccess{Access::kWriteData, 0x9A}));
     EXPECT_EQ(App.DataShadow, 0x9A);
+    ExpectBusTiming(*log, 0x9A);
 }
 
 TEST_F(SpiBusTest, AdcTimeOutAfterExactly1001Reads) {
@@ -117,11 +193,13 @@ TEST_F(SpiBusTest, AdcTimeOutAfterExactly1001Reads) {
     EXPECT_EQ(log->DataWrites(), (std::vector<std::uint8_t>{0x95, 0x85}));
     EXPECT_EQ(App.DataShadow & SPI_ADC_CS, 0);
     EXPECT_EQ(App.DataShadow & SPI_CLK, 0);
+    ExpectBusTiming(*log, 0x95);
 }
 
 TEST_F(SpiBusTest, DataBitsZeroToThreeAndForeignLinesNeverMove) {
     for (std::uint8_t low : {0x00, 0x05, 0x0A, 0x0F}) {
         SCOPED_TRACE(int{low});
+        const std::uint8_t before = App.DataShadow;  // the register holds the last write
         log->Clear();
         log->statusReads = 0;
         log->ScriptStatus(AdcFrame(2, 0x5A5), kMisoLow);
@@ -137,6 +215,7 @@ TEST_F(SpiBusTest, DataBitsZeroToThreeAndForeignLinesNeverMove) {
         for (std::size_t i = adcWrites.size(); i < allWrites.size(); ++i) {
             EXPECT_TRUE(allWrites[i] & SPI_ADC_CS);  // the DAC write leaves the ADC deselected
         }
+        ExpectBusTiming(*log, before);
     }
 }
 
@@ -145,10 +224,12 @@ TEST_F(SpiBusTest, DacWriteAfterTimeOutKeepsAdcSelected) {
     log->ScriptStatus({}, kMisoLow);
     InizailizeSpiBus(0x00);
     ASSERT_EQ(GetADC(), -1.0);
+    const std::uint8_t before = App.DataShadow;
     log->Clear();
     SetDAC(1.0);
     for (std::uint8_t w : log->DataWrites()) EXPECT_EQ(w & SPI_ADC_CS, 0);
     EXPECT_EQ(DecodeDac(log->DataWrites()).code, 1638);
+    ExpectBusTiming(*log, before);
 }
 
 struct AdcCase {
@@ -169,6 +250,7 @@ TEST_P(AdcSampleTest, ReadsTheCodeInVolts) {
     InizailizeSpiBus(0x00);
     EXPECT_EQ(GetADC(), c.volts);
     EXPECT_EQ(log->Count(Access::kReadStatus), c.statusReads);
+    ExpectBusTiming(*log, 0x00);
 }
 
 std::vector<AdcCase> AdcCases() {
@@ -234,6 +316,7 @@ TEST_P(DacTest, SendsTheCodeInFortyWrites) {
     EXPECT_EQ(writes.back(), 0x93 | mosi);
     EXPECT_EQ(writes[writes.size() - 2], 0x13 | mosi);  // clock low before the select rises
     EXPECT_EQ(App.DataShadow, 0x93 | mosi);
+    ExpectBusTiming(*log, 0x93);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DacTest, ::testing::ValuesIn(kDacCases),

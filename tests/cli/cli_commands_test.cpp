@@ -1,5 +1,5 @@
 // pinwork-cli's one-shot commands, run as a child process against the bench: what each
-// prints and its exit status.
+// prints, whole, in each format, and its exit status.
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,22 +24,134 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The line of `text` that starts, after indentation, with `name` followed by a space.
-std::string LineOf(const std::string& text, const std::string& name) {
-    for (const std::string& line : Lines(text)) {
-        const std::size_t start = line.find_first_not_of(' ');
-        if (start != std::string::npos && line.compare(start, name.size() + 1, name + " ") == 0)
-            return line;
-    }
-    return "";
-}
-
 void ExpectFault(const Outcome& run, const std::string& why) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_TRUE(Has(run.err, why)) << run.err;
 }
+
+// --- every command in every format: the whole output ---
+
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> command;  // after --bench
+    const char* format;
+    const char* out;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliOutput : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(CliOutput, IsWholeAndExact) {
+    const OutputCase& c = GetParam();
+    std::vector<std::string> args = {"--bench", "--format", c.format};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    const Outcome run = RunCli(args);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.out);
+}
+
+// The bench: LPT1 378h, LPT2 278h; --bench-status sets pins 11, 10, 12, 13 from bits 7 to 4;
+// pin 15 is high with the ADC idle; the unused status bits 0 to 2 read 1. BUSY is inverted
+// at its pin, and so are STROBE, AUTOFEED and SELECT IN.
+const OutputCase kOutputs[] = {
+    {"ports_text", {"ports"}, "text", "LPT1  378h (888)\nLPT2  278h (632)\nLPT3  D000h (53248)\n"},
+    {"ports_missing_text", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "text",
+     "LPT1  3BCh (956)\nLPT2  missing (no address recorded)\nLPT3  D000h (53248)\n"},
+    // The bench is a PC without a kernel: no kernel port list beside the BIOS's.
+    {"ports_missing_csv", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "csv",
+     "port,address,kernel_device,modes\nLPT1,956,,\nLPT2,,,\nLPT3,53248,,\n"},
+    {"ports_missing_json", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "json",
+     R"({"ports":[{"port":"LPT1","address":956,"recorded":true},)"
+     R"({"port":"LPT2","address":null,"recorded":false},)"
+     R"({"port":"LPT3","address":53248,"recorded":true}],"kernel_ports":null})" "\n"},
+
+    {"data_text", {"data", "0xA5"}, "text",
+     "Data register at 378h: wrote 0xA5 (0b10100101, 165)\n"},
+    {"data_csv", {"data", "0xA5"}, "csv", "address,written\n888,165\n"},
+    {"data_json", {"data", "0xA5"}, "json", R"({"address":888,"written":165})" "\n"},
+
+    // Each status line and each control line has its own pair of values in the two rows of a
+    // format, so that no two columns can be swapped unseen.
+    {"status_text", {"--bench-status=0xB0", "status"}, "text",
+     "Status register at 379h: 0x3F, register bits (BUSY: bit 1 = pin 11 low)\n"
+     "  BUSY       pin 11  bit 0\n"
+     "  ACK        pin 10  bit 0\n"
+     "  PAPER END  pin 12  bit 1\n"
+     "  SELECT     pin 13  bit 1\n"
+     "  ERROR      pin 15  bit 1  (the ADC's serial output)\n"},
+    {"status_csv", {"--bench-status=0xB0", "status"}, "csv",
+     "status,busy,ack,paper_end,select,error\n63,0,0,1,1,1\n"},
+    {"status_json", {"--bench-status=0xB0", "status"}, "json",
+     R"({"address":889,"status":63,"pin_levels":false,"busy":0,"ack":0,"paper_end":1,)"
+     R"("select":1,"error":1})" "\n"},
+    {"status_pins_text", {"--bench-status=0x50", "status", "--pins"}, "text",
+     "Status register at 379h: 0x5F, as pin levels\n"
+     "  BUSY       pin 11  low\n"
+     "  ACK        pin 10  high\n"
+     "  PAPER END  pin 12  low\n"
+     "  SELECT     pin 13  high\n"
+     "  ERROR      pin 15  high  (the ADC's serial output)\n"},
+    {"status_pins_csv", {"--bench-status=0x50", "status", "--pins"}, "csv",
+     "status,busy,ack,paper_end,select,error\n95,0,1,0,1,1\n"},
+    {"status_pins_json", {"--bench-status=0x50", "status", "--pins"}, "json",
+     R"({"address":889,"status":95,"pin_levels":true,"busy":0,"ack":1,"paper_end":0,)"
+     R"("select":1,"error":1})" "\n"},
+
+    {"control_text", {"control", "strobe", "init"}, "text",
+     "Control register at 37Ah: wrote 0x05, from register bits\n"
+     "  STROBE     pin 1   bit 1\n"
+     "  AUTOFEED   pin 14  bit 0\n"
+     "  INIT       pin 16  bit 1\n"
+     "  SELECT IN  pin 17  bit 0\n"},
+    {"control_csv", {"control", "strobe", "init"}, "csv",
+     "address,written,strobe,autofeed,init,select_in\n890,5,1,0,1,0\n"},
+    {"control_json", {"control", "strobe", "init"}, "json",
+     R"({"address":890,"written":5,"pin_levels":false,"strobe":1,"autofeed":0,"init":1,)"
+     R"("select_in":0})" "\n"},
+    {"control_pins_text", {"control", "strobe", "autofeed", "--pins"}, "text",
+     "Control register at 37Ah: wrote 0x08, from pin levels\n"
+     "  STROBE     pin 1   high\n"
+     "  AUTOFEED   pin 14  high\n"
+     "  INIT       pin 16  low\n"
+     "  SELECT IN  pin 17  low\n"},
+    {"control_pins_csv", {"control", "strobe", "autofeed", "--pins"}, "csv",
+     "address,written,strobe,autofeed,init,select_in\n890,8,1,1,0,0\n"},
+    {"control_pins_json", {"control", "strobe", "autofeed", "--pins"}, "json",
+     R"({"address":890,"written":8,"pin_levels":true,"strobe":1,"autofeed":1,"init":0,)"
+     R"("select_in":0})" "\n"},
+
+    // 0.5 V is code 819 (0.5 / 2.5 × 4096, truncated), which stands for 2.5 × 819 / 4096 V.
+    {"adc_text", {"--bench-adc-volts=0.5", "adc"}, "text",
+     "ADC: 0.4998779296875 V (code 819)\n"},
+    {"adc_csv", {"--bench-adc-volts=0.5", "adc"}, "csv", "adc_volts,code\n0.4998779296875,819\n"},
+    {"adc_json", {"--bench-adc-volts=0.5", "adc"}, "json",
+     R"({"adc_volts":0.4998779296875,"code":819})" "\n"},
+
+    // 1.0 V is code 1638 (1.0 / 2.5 × 4095, truncated); 3.0 V is clamped to full scale.
+    {"dac_text", {"dac", "1.0"}, "text",
+     "DAC: sent code 1638 (0x666), which stands for 0.999755859375 V\n"},
+    {"dac_csv", {"dac", "1.0"}, "csv",
+     "requested_volts,code,volts,clamped\n1.0,1638,0.999755859375,0\n"},
+    {"dac_json", {"dac", "1.0"}, "json",
+     R"({"requested_volts":1.0,"code":1638,"volts":0.999755859375,"clamped":false})" "\n"},
+    {"dac_clamped_text", {"dac", "3.0"}, "text",
+     "DAC: 3.0 V is outside its range of 0 to 2.5 V: clamped\n"
+     "DAC: sent code 4095 (0xFFF), which stands for 2.4993896484375 V\n"},
+    {"dac_clamped_csv", {"dac", "3.0"}, "csv",
+     "requested_volts,code,volts,clamped\n3.0,4095,2.4993896484375,1\n"},
+    {"dac_clamped_json", {"dac", "3.0"}, "json",
+     R"({"requested_volts":3.0,"code":4095,"volts":2.4993896484375,"clamped":true})" "\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFormat, CliOutput, testing::ValuesIn(kOutputs),
+    [](const testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
 
 // --- adc ---
 
@@ -81,18 +193,6 @@ INSTANTIATE_TEST_SUITE_P(
         AdcCase{"absent", {"--bench-adc=absent"},
                 R"({"adc_volts":2.4993896484375,"code":4095})"}),
     [](const testing::TestParamInfo<AdcCase>& info) { return info.param.name; });
-
-TEST(CliAdc, TextNamesVoltsAndCode) {
-    const Outcome run = RunCli({"--bench", "--bench-adc-volts=0.5", "adc"});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.out, "ADC: 0.4998779296875 V (code 819)\n");
-}
-
-TEST(CliAdc, CsvHasAHeaderAndOneRow) {
-    const Outcome run = RunCli({"--bench", "--format", "csv", "adc"});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.out, "adc_volts,code\n0.0,0\n");
-}
 
 TEST(CliAdc, AnAdcThatNeverSignalsReadyIsAFault) {
     for (const char* conversion : {"--bench-adc=dead", "--bench-conversion-reads=1001"}) {
@@ -136,16 +236,6 @@ INSTANTIATE_TEST_SUITE_P(Requests, CliDac,
                                          DacCase{"3", "3.0", 4095, "2.4993896484375", true},
                                          DacCase{"-0.5", "-0.5", 0, "0.0", true}));
 
-TEST(CliDac, TextSaysWhenTheRequestWasClamped) {
-    const Outcome high = RunCli({"--bench", "dac", "3.0"});
-    EXPECT_EQ(high.exitStatus, 0) << high.err;
-    EXPECT_EQ(high.out,
-              "DAC: 3.0 V is outside its range of 0 to 2.5 V: clamped\n"
-              "DAC: sent code 4095 (0xFFF), which stands for 2.4993896484375 V\n");
-    const Outcome inRange = RunCli({"--bench", "dac", "2.0"});
-    EXPECT_EQ(inRange.out, "DAC: sent code 3276 (0xCCC), which stands for 1.99951171875 V\n");
-}
-
 // --- data, status, control ---
 
 TEST(CliData, TakesDecimalHexAndBinary) {
@@ -155,90 +245,38 @@ TEST(CliData, TakesDecimalHexAndBinary) {
         EXPECT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_EQ(run.out, "Data register at 378h: wrote 0xA5 (0b10100101, 165)\n");
     }
-    const Outcome json = RunCli({"--bench", "data", "0", "--format", "json"});
-    EXPECT_EQ(json.out, "{\"address\":888,\"written\":0}\n");
-}
-
-TEST(CliStatus, NamesEveryLineWithItsLevel) {
-    // Pins 11 (BUSY) and 12 (PAPER END) high; pin 15 (ERROR) floats high with the ADC idle.
-    const Outcome bits = RunCli({"--bench", "--bench-status=0xA0", "status"});
-    ASSERT_EQ(bits.exitStatus, 0) << bits.err;
-    EXPECT_TRUE(Has(Lines(bits.out).at(0), "0x2F")) << bits.out;
-    EXPECT_TRUE(Has(LineOf(bits.out, "BUSY"), "pin 11  bit 0")) << bits.out;
-    EXPECT_TRUE(Has(LineOf(bits.out, "ACK"), "pin 10  bit 0")) << bits.out;
-    EXPECT_TRUE(Has(LineOf(bits.out, "PAPER END"), "pin 12  bit 1")) << bits.out;
-    EXPECT_TRUE(Has(LineOf(bits.out, "SELECT"), "pin 13  bit 0")) << bits.out;
-    EXPECT_TRUE(Has(LineOf(bits.out, "ERROR"), "pin 15  bit 1")) << bits.out;
-
-    const Outcome pins = RunCli({"--bench", "--bench-status=0xA0", "status", "--pins"});
-    ASSERT_EQ(pins.exitStatus, 0) << pins.err;
-    EXPECT_TRUE(Has(Lines(pins.out).at(0), "0xAF")) << pins.out;
-    EXPECT_TRUE(Has(LineOf(pins.out, "BUSY"), "high")) << pins.out;
-    EXPECT_TRUE(Has(LineOf(pins.out, "ACK"), "low")) << pins.out;
-    EXPECT_TRUE(Has(LineOf(pins.out, "PAPER END"), "high")) << pins.out;
-    EXPECT_TRUE(Has(LineOf(pins.out, "SELECT"), "low")) << pins.out;
-    EXPECT_TRUE(Has(LineOf(pins.out, "ERROR"), "high")) << pins.out;
-}
-
-TEST(CliStatus, MachineFormats) {
-    const Outcome csv = RunCli({"--bench", "--bench-status=0x50", "status", "--format=csv"});
-    EXPECT_EQ(csv.out, "status,busy,ack,paper_end,select,error\n223,1,1,0,1,1\n");
-    const Outcome json = RunCli({"--bench", "--bench-status=0x50", "status", "--pins",
-                                 "--format", "json"});
-    EXPECT_EQ(json.out, "{\"address\":889,\"status\":95,\"pin_levels\":true,\"busy\":0,"
-                        "\"ack\":1,\"paper_end\":0,\"select\":1,\"error\":1}\n");
 }
 
 struct ControlCase {
     std::vector<std::string> args;
-    int written;
+    const char* row;  // the address, the byte written, then STROBE, AUTOFEED, INIT, SELECT IN
 };
 
+// The lines named go on, the rest off; with --pins "on" is a high pin, so the inverted lines
+// are written as 0.
 TEST(CliControl, WritesTheNamedLines) {
     const ControlCase cases[] = {
-        {{}, 0x00},
-        {{"strobe", "init"}, 0x05},
-        {{"strobe", "autofeed", "init", "select-in"}, 0x0F},
-        {{"--pins"}, 0x0B},
-        {{"--pins", "strobe", "autofeed", "init", "select-in"}, 0x04},
-        {{"init", "--pins"}, 0x0F},
-        {{"SELECT-IN", "select-in"}, 0x08},
+        {{}, "890,0,0,0,0,0"},
+        {{"strobe", "init"}, "890,5,1,0,1,0"},
+        {{"strobe", "autofeed", "init", "select-in"}, "890,15,1,1,1,1"},
+        {{"--pins"}, "890,11,0,0,0,0"},
+        {{"--pins", "strobe", "autofeed", "init", "select-in"}, "890,4,1,1,1,1"},
+        {{"init", "--pins"}, "890,15,0,0,1,0"},
+        {{"SELECT-IN", "select-in"}, "890,8,0,0,0,1"},
     };
     for (const ControlCase& c : cases) {
+        SCOPED_TRACE(c.row);
         std::vector<std::string> args = {"--bench", "control"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.insert(args.end(), {"--format", "csv"});
         const Outcome run = RunCli(args);
         ASSERT_EQ(run.exitStatus, 0) << run.err;
-        const auto lines = Lines(run.out);
-        ASSERT_EQ(lines.size(), 2u) << run.out;
-        EXPECT_EQ(lines[1].substr(0, 4 + std::to_string(c.written).size()),
-                  "890," + std::to_string(c.written))
-            << run.out;
+        EXPECT_EQ(run.out, std::string("address,written,strobe,autofeed,init,select_in\n") +
+                               c.row + "\n");
     }
-    const Outcome text = RunCli({"--bench", "control", "strobe", "--pins"});
-    EXPECT_TRUE(Has(text.out, "wrote 0x0A, from pin levels")) << text.out;
-    EXPECT_TRUE(Has(LineOf(text.out, "STROBE"), "pin 1   high")) << text.out;
-    EXPECT_TRUE(Has(LineOf(text.out, "SELECT IN"), "pin 17  low")) << text.out;
 }
 
 // --- ports and the port choice ---
-
-TEST(CliPorts, ListsTheThreePortsAsTheBiosRecordsThem) {
-    const Outcome run = RunCli({"--bench", "ports"});
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.out, "LPT1  378h (888)\nLPT2  278h (632)\nLPT3  D000h (53248)\n");
-
-    // LPT3 is D000h whatever the BIOS says; a BIOS word of 0 is a missing port.
-    const Outcome missing = RunCli({"--bench", "--bench-lpt1=0x3BC", "--bench-lpt2=0",
-                                    "--format", "csv", "ports"});
-    EXPECT_EQ(missing.out, "port,address,kernel_device,modes\nLPT1,956,,\nLPT2,,,\nLPT3,53248,,\n");
-    const Outcome json = RunCli({"--bench", "--bench-lpt2=0", "ports", "--format", "json"});
-    EXPECT_TRUE(Has(json.out, "{\"port\":\"LPT2\",\"address\":null,\"recorded\":false}"))
-        << json.out;
-    // The bench is a PC without a kernel: no kernel port list to set beside the BIOS's.
-    EXPECT_TRUE(Has(json.out, "\"kernel_ports\":null}")) << json.out;
-}
 
 TEST(CliPort, ChoosesTheStatusRegisterOfThePortNamed) {
     const std::pair<std::vector<std::string>, int> cases[] = {

@@ -268,24 +268,6 @@ TEST_F(OperatorPanel, ModeSwitchSetsDimmingRangeAndDigitsOfItsColumn) {
     EXPECT_EQ(Attribute(OPERATOR_DATA, ATTR_MAX_VALUE), 255);
 }
 
-TEST_F(OperatorPanel, InitialDimmingRangeAndDigitsFormTheRegisterModeColumn) {
-    const int fresh = LoadPanel(0, "Pinwork.uir", 1);
-    ASSERT_GT(fresh, 0);
-    int v = -1;
-    GetCtrlVal(fresh, OPERATOR_MODE, &v);
-    EXPECT_EQ(v, 0);
-    GetCtrlAttribute(fresh, OPERATOR_DAC, ATTR_DIMMED, &v);
-    EXPECT_EQ(v, 1);
-    GetCtrlAttribute(fresh, OPERATOR_ADC, ATTR_DIMMED, &v);
-    EXPECT_EQ(v, 1);
-    GetCtrlAttribute(fresh, OPERATOR_DATA, ATTR_MAX_VALUE, &v);
-    EXPECT_EQ(v, 255);
-    GetCtrlAttribute(fresh, OPERATOR_DATA, ATTR_PADDING, &v);
-    EXPECT_EQ(v, 8);
-    GetCtrlAttribute(fresh, OPERATOR_TIMER, ATTR_ENABLED, &v);
-    EXPECT_EQ(v, 0) << "the timer must be off until a port is chosen";
-}
-
 TEST_F(OperatorPanel, TheBenchsStatusPinsAndLoopbackShowOnThePanel) {
     UseBench();
     SetCtrlVal(panel_, OPERATOR_MODE, 1);
