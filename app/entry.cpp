@@ -7,5 +7,5 @@ int main(int argc, char* argv[]) {
     if (!InitEngine(argc, argv, &exitStatus)) {
         return exitStatus;
     }
-    return PinworkMain();
+    return EndEngine(PinworkMain());
 }

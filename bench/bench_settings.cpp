@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/core/messages.h"
 #include "platform/core/option_values.h"
 
 namespace bench {
@@ -28,7 +29,7 @@ void TakeWord(const std::string& name, const std::string& value, BenchOptions* o
               std::string* error) {
     unsigned long word = 0;
     if (!ParseNumber(value, true, 0xFFFF, &word)) {
-        *error = name + ": '" + value + "' is no 16-bit word (e.g. 0x378, 378h, 888, 0)";
+        *error = name + ": " + Quoted(value) + " is no 16-bit word (e.g. 0x378, 378h, 888, 0)";
     } else if (name == "--bench-lpt1") {
         o->lpt1 = static_cast<std::uint16_t>(word);
     } else {
@@ -47,20 +48,20 @@ void TakeSetting(const std::string& name, const std::string& value, BenchOptions
         if (value == "ok") o->adcFault = AdcFault::kNone;
         else if (value == "absent") o->adcFault = AdcFault::kAbsent;
         else if (value == "dead") o->adcFault = AdcFault::kDead;
-        else *error = "--bench-adc: '" + value + "' is none of ok, absent, dead";
+        else *error = "--bench-adc: " + Quoted(value) + " is none of ok, absent, dead";
     } else if (name == "--bench-adc-volts") {
         if (ParseVolts(value, &volts)) o->adcVolts = volts;
-        else *error = "--bench-adc-volts: '" + value + "' is no voltage";
+        else *error = "--bench-adc-volts: " + Quoted(value) + " is no voltage";
     } else if (name == "--bench-status") {
         if (ParseNumber(value, true, 0xFF, &n) && (n & 0x0F) == 0) {
             o->status = static_cast<std::uint8_t>(n);
         } else {
-            *error = "--bench-status: '" + value +
-                     "' is no set of levels (bits 7..4 = pins 11, 10, 12, 13, e.g. 0xF0)";
+            *error = "--bench-status: " + Quoted(value) +
+                     " is no set of levels (bits 7..4 = pins 11, 10, 12, 13, e.g. 0xF0)";
         }
     } else if (name == "--bench-conversion-reads") {
         if (ParseNumber(value, true, 1000000, &n)) o->conversionReads = static_cast<int>(n);
-        else *error = "--bench-conversion-reads: '" + value + "' is no count";
+        else *error = "--bench-conversion-reads: " + Quoted(value) + " is no count";
     }
 }
 

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSpinBox>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/controls.h"
@@ -12,12 +14,16 @@
 #include "bench/bench.h"
 #include "panel/operator.h"
 #include "platform/io.h"
+#include "platform/io/bus_recorder.h"
 #include "platform/io/port_backend.h"
 #include "platform/ui.h"
+#include "platform/ui/bus_view.h"
 
 namespace {
 
-int OperatorPanelOnTheBench(int mode) {
+// With a recorder, the port is opened through the bus view's decorator, as the panel
+// program opens it.
+int OperatorPanelOnTheBench(int mode, std::shared_ptr<BusRecorder> recorder = nullptr) {
     static int panel = LoadPanel(0, "Pinwork.uir", 1);
     bench::TheBoard().Reset();
     App = ApplicationState{};
@@ -25,7 +31,18 @@ int OperatorPanelOnTheBench(int mode) {
     App.LptBase = 0x378;
     App.StatusPort = 0x379;
     App.ControlPort = 0x37A;
-    InstallPort(App.LptBase, bench::OpenBenchPort(bench::TheBoard()));
+    if (recorder) {
+        SetPortFactory([](std::uint16_t) {
+            PortOpenResult r;
+            r.port = bench::OpenBenchPort(bench::TheBoard());
+            return r;
+        });
+        SetPortDecorator(RecordWhileOn(recorder));
+        char reason[256];
+        OpenPort(App.LptBase, reason, sizeof reason);
+    } else {
+        InstallPort(App.LptBase, bench::OpenBenchPort(bench::TheBoard()));
+    }
     SetCtrlVal(panel, OPERATOR_MODE, mode);
     SetCtrlVal(panel, OPERATOR_DAC, 1.0);
     SetCtrlVal(panel, OPERATOR_DATA, std::uint8_t{0x05});
@@ -90,6 +107,79 @@ void BM_RegisterModeTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RegisterModeTick);
+
+// The tick as the engine delivers it with the bus view set up: the tick marker runs, then
+// the callback. Closed, the recorder is not on the port and marks nothing; open, it stores
+// each access and marks the tick. Decoding and drawing are the view's refresh, below.
+void BusViewTick(benchmark::State& state, int mode, bool open) {
+    auto recorder = std::make_shared<BusRecorder>();
+    const int panel = OperatorPanelOnTheBench(mode, recorder);
+    if (open) StartRecording(recorder);
+    const std::function<void()> markTick = MarkTicksWhileOn(recorder);
+    for (auto _ : state) {
+        markTick();
+        Read(panel, OPERATOR_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+    }
+    StopRecording(recorder);
+    if (open) {
+        state.counters["accesses_per_tick"] =
+            static_cast<double>(recorder->end()) / static_cast<double>(state.iterations());
+    }
+}
+void BM_ConverterModeTick_BusViewClosed(benchmark::State& s) { BusViewTick(s, 1, false); }
+void BM_ConverterModeTick_BusViewOpen(benchmark::State& s) { BusViewTick(s, 1, true); }
+void BM_RegisterModeTick_BusViewClosed(benchmark::State& s) { BusViewTick(s, 0, false); }
+void BM_RegisterModeTick_BusViewOpen(benchmark::State& s) { BusViewTick(s, 0, true); }
+BENCHMARK(BM_ConverterModeTick_BusViewClosed);
+BENCHMARK(BM_ConverterModeTick_BusViewOpen);
+BENCHMARK(BM_RegisterModeTick_BusViewClosed);
+BENCHMARK(BM_RegisterModeTick_BusViewOpen);
+
+// One refresh of the open view after one converter-mode tick: the new accesses taken and
+// decoded, the shown range found, the values and descriptions set; and, apart, one drawing
+// of the whole window. Both run at most at the screen's rate, whatever the tick rate.
+void BM_BusViewRefreshPerTick(benchmark::State& state) {
+    auto recorder = std::make_shared<BusRecorder>();
+    const int panel = OperatorPanelOnTheBench(1, recorder);
+    ui::BusView view(recorder);
+    view.resize(1180, 940);
+    view.show();
+    for (auto _ : state) {
+        MarkTicksWhileOn(recorder)();
+        Read(panel, OPERATOR_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+        view.Refresh();
+    }
+}
+BENCHMARK(BM_BusViewRefreshPerTick);
+
+// The whole window drawn with the chart full: `range(0)` ticks 100 ms apart (600: the
+// default minute, 36000: an hour at the longest span).
+void BM_BusViewDraw(benchmark::State& state) {
+    auto recorder = std::make_shared<BusRecorder>();
+    const int panel = OperatorPanelOnTheBench(1, recorder);
+    ui::BusView view(recorder);
+    view.resize(1180, 940);
+    view.show();
+    const int ticks = static_cast<int>(state.range(0));
+    const auto start = std::chrono::steady_clock::now() - std::chrono::milliseconds(100) * ticks;
+    for (int i = 0; i < ticks; ++i) {
+        const auto when = start + std::chrono::milliseconds(100) * i;
+        recorder->MarkTick(when);
+        SetCtrlVal(panel, OPERATOR_DAC, 1.25 + (i % 200) / 200.0);
+        Read(panel, OPERATOR_TIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
+        if (i % 100 == 0) view.Refresh(when);  // the recorder holds the last 64K accesses
+    }
+    view.Refresh(start + std::chrono::milliseconds(100) * ticks);
+    if (ticks > 600) {
+        for (auto* spin : view.findChildren<QSpinBox*>()) {
+            if (spin->accessibleName().startsWith(QLatin1String("Chart span"))) spin->setValue(3600);
+        }
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(view.grab());
+    }
+}
+BENCHMARK(BM_BusViewDraw)->Arg(600)->Arg(36000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -57,8 +57,8 @@ bool TakeToolOption(Cursor& c, Request* r) {
     std::string value;
     if (c.Option("--port", &value)) {
         if (c.error->empty() && !ParsePortChoice(value, &r->port)) {
-            *c.error = "--port: '" + value +
-                       "' is no port (LPT1, LPT2, LPT3, a device such as /dev/parport0, or "
+            *c.error = "--port: " + Quoted(value) +
+                       " is no port (LPT1, LPT2, LPT3, a device such as /dev/parport0, or "
                        "a base address from 1 to FFFDh such as 0x378 or 378h)";
         }
         return true;
@@ -69,7 +69,7 @@ bool TakeToolOption(Cursor& c, Request* r) {
         else if (f == "csv") r->format = OutputFormat::kCsv;
         else if (f == "json") r->format = OutputFormat::kJson;
         else if (c.error->empty())
-            *c.error = "--format: '" + value + "' is none of text, csv, json";
+            *c.error = "--format: " + Quoted(value) + " is none of text, csv, json";
         return true;
     }
     return false;
@@ -86,13 +86,13 @@ bool SetLine(const std::string& name, ControlLines* lines) {
 }
 
 std::string NoDataBits(const std::string& value) {
-    return "--data: '" + value +
-           "' is no value for data lines 0 to 3 (0..15, e.g. 10, 0xA, 0b1010; lines 4 to 7 "
+    return "--data: " + Quoted(value) +
+           " is no value for data lines 0 to 3 (0..15, e.g. 10, 0xA, 0b1010; lines 4 to 7 "
            "carry the SPI bus)";
 }
 
 std::string NoVolts(const std::string& what, const std::string& value) {
-    return what + ": '" + value + "' is no voltage (a number of volts, e.g. 1.25)";
+    return what + ": " + Quoted(value) + " is no voltage (a number of volts, e.g. 1.25)";
 }
 
 // Options of adc, dac and monitor that take a value. True when arg() was one of them.
@@ -118,7 +118,8 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
             if (ParseDecimal(v, kMaxIntervalMs, &n))
                 r->intervalMs = static_cast<int>(n);
             else
-                *c.error = "--interval: '" + v + "' is no time in milliseconds (0 to 86400000)";
+                *c.error = "--interval: " + Quoted(v) +
+                           " is no time in milliseconds (0 to 86400000)";
         }
         return true;
     }
@@ -126,7 +127,8 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
         const std::string t = Lower(v);
         if (t == "iso") r->timestamps = Timestamps::kIso;
         else if (t == "unix") r->timestamps = Timestamps::kUnix;
-        else if (c.error->empty()) *c.error = "--timestamps: '" + v + "' is none of iso, unix";
+        else if (c.error->empty())
+            *c.error = "--timestamps: " + Quoted(v) + " is none of iso, unix";
         return true;
     }
     if (c.Option("--count", &v)) {
@@ -134,7 +136,7 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
             if (ParseDecimal(v, 1000000000UL, &n) && n > 0)
                 r->count = static_cast<long>(n);
             else
-                *c.error = "--count: '" + v + "' is no number of rows (1 or more)";
+                *c.error = "--count: " + Quoted(v) + " is no number of rows (1 or more)";
         }
         return true;
     }
@@ -144,8 +146,8 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
             const std::size_t comma = std::min(v.find(',', start), v.size());
             const std::string line = v.substr(start, comma - start);
             if (!SetLine(line, &r->control)) {
-                *c.error = "--control: '" + line +
-                           "' is none of strobe, autofeed, init, select-in";
+                *c.error = "--control: " + Quoted(line) +
+                           " is none of strobe, autofeed, init, select-in";
             }
             start = comma + 1;
         }
@@ -162,11 +164,11 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
     return false;
 }
 
-struct CommandName {
+struct CommandEntry {
     const char* name;
     Command command;
 };
-constexpr CommandName kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"ports", Command::kPorts},   {"data", Command::kData}, {"status", Command::kStatus},
     {"control", Command::kControl}, {"adc", Command::kAdc},  {"dac", Command::kDac},
     {"monitor", Command::kMonitor}, {"selftest", Command::kSelfTest},
@@ -178,7 +180,8 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
     case Command::kData:
         if (index != 0) return false;
         if (!ParseByte(arg, &r->dataValue))
-            *error = "data: '" + arg + "' is no byte (0..255, e.g. 165, 0xA5, A5h, 0b10100101)";
+            *error = "data: " + Quoted(arg) +
+                     " is no byte (0..255, e.g. 165, 0xA5, A5h, 0b10100101)";
         return true;
     case Command::kDac:
         if (index != 0) return false;
@@ -186,7 +189,7 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
         return true;
     case Command::kControl:
         if (!SetLine(arg, &r->control))
-            *error = "control: '" + arg + "' is none of strobe, autofeed, init, select-in";
+            *error = "control: " + Quoted(arg) + " is none of strobe, autofeed, init, select-in";
         return true;
     default:
         return false;
@@ -245,12 +248,12 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
                                    args.begin() + static_cast<long>(c.i + n));
                 c.i += n - 1;
             } else {
-                *error = std::string(CommandName(r->command)) + ": unknown option '" + a + "'";
+                *error = std::string(CommandName(r->command)) + ": unknown option " + Quoted(a);
             }
             continue;
         }
         if (!TakeOperand(a, operands, r, error)) {
-            *error = std::string(CommandName(r->command)) + ": unexpected argument '" + a + "'";
+            *error = std::string(CommandName(r->command)) + ": unexpected argument " + Quoted(a);
         }
         ++operands;
     }
@@ -261,6 +264,13 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
 }
 
 }  // namespace
+
+const char* CommandName(Command command) {
+    for (const auto& c : kCommands) {
+        if (c.command == command) return c.name;
+    }
+    return "";
+}
 
 bool ParseByte(const std::string& text, std::uint8_t* value) {
     unsigned long v = 0;
@@ -335,6 +345,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         engineArgs.insert(engineArgs.end(), parsed.rest.begin() + static_cast<long>(c.i),
                           parsed.rest.end());
     }
+    if (r.engine.busView) {
+        result.error = "--bus-view opens a window: it is an option of pinwork, not of pinwork-cli";
+        return result;
+    }
     r.help = r.engine.help;
     r.version = r.engine.version;
     if (rest.empty()) {
@@ -346,8 +360,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (r.command == Command::kNone) {
         result.error = (rest[0].size() > 1 && rest[0][0] == '-')
-                           ? "unknown option '" + rest[0] + "'"
-                           : "unknown command '" + rest[0] + "'";
+                           ? "unknown option " + Quoted(rest[0])
+                           : "unknown command " + Quoted(rest[0]);
         return result;
     }
     // Engine options may follow the command too: all of them are parsed again together, so

@@ -64,6 +64,9 @@ struct ParseResult {
     std::string error;  // non-empty: a usage error (exit 2)
 };
 
+// The name of a command as it is typed ("status"); empty for none.
+const char* CommandName(Command command);
+
 // `args` without the program name.
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 

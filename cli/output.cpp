@@ -62,15 +62,9 @@ void Done(std::FILE* out) {
 }  // namespace
 
 std::string FormatVolts(double volts) {
-    // Fixed notation for people (0.0006, not 6e-04); a request beyond any sense in general.
-    const bool fixed = volts > -1e6 && volts < 1e6;
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, volts,
-                                      fixed ? std::chars_format::fixed
-                                            : std::chars_format::general);
-    std::string s(text, result.ptr);
-    if (s.find_first_of(".en") == std::string::npos) s += ".0";
-    return s;
+    RowBuffer text;
+    text.AddVolts(volts);
+    return std::string(text.view());
 }
 
 void PrintData(std::FILE* out, OutputFormat format, std::uint16_t address, std::uint8_t value) {
@@ -235,37 +229,80 @@ void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins,
     Done(out);
 }
 
-void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row,
-                     Timestamps timestamps, const std::string& stamp) {
-    const std::string adc = FormatVolts(row.adcVolts);
+std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double seconds,
+                                  const TickRow& row, Timestamps timestamps,
+                                  std::string_view stamp) {
+    RowBuffer& t = *text;
     const bool stamped = timestamps != Timestamps::kNone;
-    const std::string textStamp = stamped ? "  " + stamp : "";
-    const std::string csvStamp = stamped ? "," + stamp : "";
-    const std::string jsonStamp =
-        !stamped ? "" : timestamps == Timestamps::kIso ? ",\"timestamp\":\"" + stamp + "\""
-                                                       : ",\"timestamp\":" + stamp;
-    int bits[kPanelStatusLines];
-    for (int i = 0; i < kPanelStatusLines; ++i) bits[i] = Bit(row.status, kStatusLines[i].mask);
     switch (format) {
-    case OutputFormat::kText:
-        std::fprintf(out, "%10.3f%s  %-18s  %4d %3d %2d %3d  0x%02X%s\n", seconds,
-                     textStamp.c_str(), adc.c_str(), bits[0], bits[1], bits[2], bits[3],
-                     unsigned{row.control},
-                     row.adcVolts < 0.0 ? "  ADC never signalled ready" : "");
-        break;
-    case OutputFormat::kCsv:
-        std::fprintf(out, "%.3f%s,%s,%d,%d,%d,%d,%u\n", seconds, csvStamp.c_str(), adc.c_str(),
-                     bits[0], bits[1], bits[2], bits[3], unsigned{row.control});
-        break;
-    case OutputFormat::kJson:
-        std::fprintf(out, "{\"time_s\":%.3f%s,\"adc_volts\":%s", seconds, jsonStamp.c_str(),
-                     adc.c_str());
-        for (int i = 0; i < kPanelStatusLines; ++i) {
-            std::fprintf(out, ",\"%s\":%d", kStatusLines[i].key, bits[i]);
+    case OutputFormat::kText: {
+        // "%10.3f  %-18s  %4d %3d %2d %3d  0x%02X": the columns under the header's names.
+        const std::size_t time = t.size();
+        t.AddFixed3(seconds);
+        t.PadLeft(time, 10);
+        if (stamped) {
+            t.Add("  ");
+            t.Add(stamp);
         }
-        std::fprintf(out, ",\"control\":%u}\n", unsigned{row.control});
+        t.Add("  ");
+        const std::size_t adc = t.size();
+        t.AddVolts(row.adcVolts);
+        t.PadRight(adc, 18);
+        constexpr std::string_view kLead[kPanelStatusLines] = {"     ", "   ", "  ", "   "};
+        for (int i = 0; i < kPanelStatusLines; ++i) {
+            t.Add(kLead[i]);
+            t.Add(Bit(row.status, kStatusLines[i].mask) != 0 ? '1' : '0');
+        }
+        t.Add("  0x");
+        t.AddHex2(row.control);
+        if (row.adcVolts < 0.0) t.Add("  ADC never signalled ready");
         break;
     }
+    case OutputFormat::kCsv:
+        t.AddFixed3(seconds);
+        if (stamped) {
+            t.Add(',');
+            t.Add(stamp);
+        }
+        t.Add(',');
+        t.AddVolts(row.adcVolts);
+        for (int i = 0; i < kPanelStatusLines; ++i) {
+            t.Add(Bit(row.status, kStatusLines[i].mask) != 0 ? ",1" : ",0");
+        }
+        t.Add(',');
+        t.AddUnsigned(row.control);
+        break;
+    case OutputFormat::kJson:
+        t.Add("{\"time_s\":");
+        t.AddFixed3(seconds);
+        if (stamped) {
+            // ISO text is a JSON string; Unix seconds are a number.
+            const bool quoted = timestamps == Timestamps::kIso;
+            t.Add(quoted ? ",\"timestamp\":\"" : ",\"timestamp\":");
+            t.Add(stamp);
+            if (quoted) t.Add('"');
+        }
+        t.Add(",\"adc_volts\":");
+        t.AddVolts(row.adcVolts);
+        for (int i = 0; i < kPanelStatusLines; ++i) {
+            t.Add(",\"");
+            t.Add(kStatusLines[i].key);
+            t.Add(Bit(row.status, kStatusLines[i].mask) != 0 ? "\":1" : "\":0");
+        }
+        t.Add(",\"control\":");
+        t.AddUnsigned(row.control);
+        t.Add('}');
+        break;
+    }
+    t.Add('\n');
+    return t.view();
+}
+
+void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row,
+                     Timestamps timestamps, std::string_view stamp) {
+    RowBuffer text;
+    FormatMonitorRow(&text, format, seconds, row, timestamps, stamp);
+    text.WriteTo(out);
     Done(out);
 }
 

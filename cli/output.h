@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/row_buffer.h"
 
 namespace cli {
 
@@ -23,9 +25,9 @@ void PrintControl(std::FILE* out, OutputFormat format, std::uint16_t address,
 void PrintAdc(std::FILE* out, OutputFormat format, double volts);
 void PrintDac(std::FILE* out, OutputFormat format, double requested, const DacResult& dac);
 
-// A wall-clock time (CLOCK_REALTIME) as monitor --timestamps writes it: ISO 8601 in UTC
-// with milliseconds ("2026-12-22T08:45:12.345Z"), or Unix seconds with microseconds
-// ("1798015512.345678"). Empty for kNone.
+// A wall-clock time as monitor --timestamps writes it: ISO 8601 in UTC with milliseconds
+// ("2026-12-22T08:45:12.345Z"), or Unix seconds with microseconds ("1798015512.345678").
+// Empty for kNone.
 std::string FormatWallClock(Timestamps style, long long seconds, long nanoseconds);
 
 // The rows of `monitor`: a header first (text and CSV), then one line per tick. `stamp` is
@@ -34,6 +36,10 @@ std::string FormatWallClock(Timestamps style, long long seconds, long nanosecond
 void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins,
                         Timestamps timestamps = Timestamps::kNone);
 void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row,
-                     Timestamps timestamps = Timestamps::kNone, const std::string& stamp = "");
+                     Timestamps timestamps = Timestamps::kNone, std::string_view stamp = {});
+// The row PrintMonitorRow writes, line end included, appended to `text`.
+std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double seconds,
+                                  const TickRow& row, Timestamps timestamps = Timestamps::kNone,
+                                  std::string_view stamp = {});
 
 }  // namespace cli

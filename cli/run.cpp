@@ -1,11 +1,16 @@
 #include "cli/run.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/state.h"
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/ports.h"
 #include "cli/selftest.h"
+#include "cli/stop.h"
 #include "platform/core/engine_options.h"
+#include "platform/core/messages.h"
 #include "spi/spi.h"
 
 namespace cli {
@@ -31,24 +36,27 @@ int RunAdc(const Request& r, std::FILE* out, std::FILE* err) {
     return 0;
 }
 
-// The command on the chosen, open port.
+// The command on the chosen, open port. Each one's output is checked as soon as it is
+// written, while errno still tells why a write failed.
 int RunOnPort(const Request& r, std::FILE* out, std::FILE* err) {
+    errno = 0;
     switch (r.command) {
     case Command::kData:
         PrintData(out, r.format, App.LptBase, DataCommand(r.dataValue));
-        return 0;
+        break;
     case Command::kStatus:
         PrintStatus(out, r.format, App.StatusPort, StatusCommand(r.statusPins), r.statusPins);
-        return 0;
+        break;
     case Command::kControl:
         PrintControl(out, r.format, App.ControlPort, ControlCommand(r.control, r.controlPins),
                      r.control, r.controlPins);
-        return 0;
+        break;
     case Command::kAdc:
-        return RunAdc(r, out, err);
+        if (const int status = RunAdc(r, out, err)) return status;
+        break;
     case Command::kDac:
         PrintDac(out, r.format, r.volts, DacCommand(r.dataBits, r.volts));
-        return 0;
+        break;
     case Command::kMonitor:
         return RunMonitor(r, out, err);
     case Command::kSelfTest: {
@@ -59,42 +67,73 @@ int RunOnPort(const Request& r, std::FILE* out, std::FILE* err) {
     }
     case Command::kPorts:
     case Command::kNone:
-        break;
+        return 0;
     }
-    return 0;
+    return CheckOutput(out, err, CommandName(r.command), errno);
+}
+
+// The command itself, once the command line is known to be good. The stop signals are held
+// once the trace is open, so that a stop lets the command end its work and the trace be
+// completed.
+int RunCommand(const Request& r, StopSignals& stops, std::FILE* out, std::FILE* err) {
+    std::string why;
+    if (!ApplyEngineOptions(r.engine, &why)) {
+        return Fault(err, why);
+    }
+    stops.Hold();
+    if (r.command == Command::kPorts) {
+        // A plug-in backend (the bench) is a PC of its own, with no kernel to list.
+        const bool kernel = r.engine.backend != PortBackendKind::kPlugin;
+        errno = 0;
+        PrintPortsReport(out, r.format, GatherPorts(kernel));
+        return CheckOutput(out, err, CommandName(r.command), errno);
+    }
+    if (!ChoosePort(r.port, &why)) {
+        return Fault(err, why);
+    }
+    return RunOnPort(r, out, err);
 }
 
 }  // namespace
 
+int CheckOutput(std::FILE* out, std::FILE* err, const char* what, int writeErrno) {
+    if (std::fflush(out) == 0 && !std::ferror(out)) {
+        return 0;
+    }
+    const int why = writeErrno != 0 ? writeErrno : (errno != 0 ? errno : EIO);
+    if (why == EPIPE) {
+        return kExitBrokenPipe;
+    }
+    std::fprintf(err, "pinwork-cli: %s: cannot write to standard output: %s\n", what,
+                 std::strerror(why));
+    return 1;
+}
+
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    SetProgramName("pinwork-cli");
     const ParseResult parsed = ParseCommandLine(args);
     const Request& r = parsed.request;
     if (!parsed.error.empty()) {
         std::fprintf(err, "pinwork-cli: %s\n\n%s", parsed.error.c_str(), UsageText());
         return 2;
     }
+    errno = 0;
     if (r.help) {
         std::fputs(HelpText().c_str(), out);
-        return 0;
+        return CheckOutput(out, err, "--help", errno);
     }
     if (r.version) {
         std::fprintf(out, "pinwork-cli %s\n", EngineVersion());
-        return 0;
+        return CheckOutput(out, err, "--version", errno);
     }
+    StopSignals stops;
+    int status = RunCommand(r, stops, out, err);
     std::string why;
-    if (!ApplyEngineOptions(r.engine, &why)) {
-        return Fault(err, why);
+    if (!FinishEngine(&why)) {
+        std::fprintf(err, "pinwork-cli: %s\n", why.c_str());
+        status = 1;
     }
-    if (r.command == Command::kPorts) {
-        // A plug-in backend (the bench) is a PC of its own, with no kernel to list.
-        const bool kernel = r.engine.backend != PortBackendKind::kPlugin;
-        PrintPortsReport(out, r.format, GatherPorts(kernel));
-        return 0;
-    }
-    if (!ChoosePort(r.port, &why)) {
-        return Fault(err, why);
-    }
-    return RunOnPort(r, out, err);
+    return status;
 }
 
 }  // namespace cli

@@ -13,9 +13,21 @@ namespace cli {
 // port or converter fault (one line on `err`), 2 a usage error (the usage text on `err`).
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
-// Converter-mode ticks at the request's interval until its count is reached or SIGINT or
-// SIGTERM arrives; every row is written and flushed before the next tick. The port must be
-// open. Returns 0, or 1 when a row could not be written.
+// The exit status of a run whose standard output is a pipe that its reader has closed
+// (`| head -n 3`): main then ends the process by SIGPIPE, as a shell expects of a program in
+// a pipeline, once the trace is complete.
+constexpr int kExitBrokenPipe = 128 + 13;
+
+// After a write to `out` (errno as the write left it in `writeErrno`): 0 when it all went
+// out; otherwise one line on `err` saying that the output of `what` (a command) could not be
+// written and why, and 1
+// (kExitBrokenPipe for a pipe without a reader, with nothing said).
+int CheckOutput(std::FILE* out, std::FILE* err, const char* what, int writeErrno);
+
+// Converter-mode ticks at the request's interval until its count is reached or a stop signal
+// arrives; every row is written and flushed before the next tick, and the trace before each
+// wait. The port must be open. Returns 0, or the status of CheckOutput when a row could not be
+// written, or 1 when the trace could not be written (said by RunCli as it ends the run).
 int RunMonitor(const Request& request, std::FILE* out, std::FILE* err);
 
 // The synopsis printed with a usage error, and the full help.

@@ -7,3 +7,8 @@
 // --version: 0; after a bad option: 2, with the usage text on stderr; after a set-up fault:
 // 1, with the reason).
 bool InitEngine(int argc, char* argv[], int* exitStatus);
+
+// Ends the engine after the program's own work: closes the port and completes the trace file.
+// Returns `exitStatus`, or 1 when the trace could not be written at some point (said on
+// stderr).
+int EndEngine(int exitStatus);

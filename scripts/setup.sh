@@ -18,6 +18,7 @@ test_packages=(
   qemu-system-x86 busybox-static cpio # the emulated PC that tries the real-port backends
   desktop-file-utils                  # desktop-file-validate on the package's menu entry
   bash-completion                     # loading pinwork-cli's completion in the package check
+  jq                                  # the benchmark figures side by side (bench-ratios.sh)
 )
 case "${1:-}" in
   --test) packages+=("${test_packages[@]}") ;;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/io.h"
 #include "platform/io/direct_port.h"
 #include "platform/memory.h"
 #include "platform/io/port_backend.h"
@@ -17,13 +18,34 @@ namespace {
 struct PluginChoice {
     const BackendPlugin* plugin;
     std::shared_ptr<BackendSettings> settings;
-    bool settingGiven = false;
+    std::string settingGiven;  // the first of its settings given, e.g. "--bench-adc"
 };
+
+// What one parse has seen so far, for the checks across options.
+struct Seen {
+    std::vector<PluginChoice> plugins;
+    std::string backendOption;  // the option that chose the backend, e.g. "--direct-io"
+    bool traceClock = false;    // --trace-clock given
+};
+
+// A second, different backend option is refused: taking the last one would let a command line
+// meant for the bench reach the machine's real ports.
+void ChooseBackend(const std::string& option, PortBackendKind kind, EngineOptions* o, Seen* seen,
+                   std::string* error) {
+    if (!seen->backendOption.empty() && seen->backendOption != option) {
+        *error = seen->backendOption + " and " + option +
+                 " both choose the port backend: give only one";
+        return;
+    }
+    seen->backendOption = option;
+    o->backend = kind;
+    if (kind == PortBackendKind::kPlugin) o->plugin = option;
+}
 
 std::vector<PluginChoice> FreshPlugins() {
     std::vector<PluginChoice> plugins;
     for (const BackendPlugin& plugin : BackendPlugins()) {
-        plugins.push_back({&plugin, plugin.newSettings ? plugin.newSettings() : nullptr});
+        plugins.push_back({&plugin, plugin.newSettings ? plugin.newSettings() : nullptr, {}});
     }
     return plugins;
 }
@@ -32,8 +54,9 @@ std::vector<PluginChoice> FreshPlugins() {
 bool TakePluginSetting(const std::vector<std::string>& args, std::size_t* i,
                        std::vector<PluginChoice>* plugins, std::string* error) {
     for (PluginChoice& choice : *plugins) {
+        const std::string setting = args[*i].substr(0, args[*i].find('='));
         if (choice.settings && choice.settings->Take(args, i, error)) {
-            choice.settingGiven = true;
+            if (choice.settingGiven.empty()) choice.settingGiven = setting;
             return true;
         }
     }
@@ -43,7 +66,7 @@ bool TakePluginSetting(const std::vector<std::string>& args, std::size_t* i,
 // Takes one engine option at args[*i]; returns false if it is none. A bad value of an engine
 // option is put into `error`.
 bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOptions* o,
-                std::vector<PluginChoice>* plugins, std::string* error) {
+                Seen* seen, std::string* error) {
     const std::string& arg = args[*i];
     std::string value;
     if (arg == "--help" || arg == "-h") {
@@ -53,35 +76,55 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
     } else if (arg == "--verbose") {
         o->verbose = true;
     } else if (arg == "--direct-io") {
-        o->backend = PortBackendKind::kDirect;
+        ChooseBackend(arg, PortBackendKind::kDirect, o, seen, error);
+    } else if (arg == "--bus-view") {
+        o->busView = true;
     } else if (IsOption(arg, "--trace")) {
-        if (TakeValue(args, i, "--trace", &value)) o->traceFile = value;
-        else *error = "option --trace needs a value";
+        if (!TakeValue(args, i, "--trace", &value)) *error = "option --trace needs a value";
+        else if (value.empty()) *error = "--trace needs a file name";
+        else o->traceFile = value;
+    } else if (IsOption(arg, "--trace-clock")) {
+        seen->traceClock = true;
+        if (!TakeValue(args, i, "--trace-clock", &value))
+            *error = "option --trace-clock needs a value";
+        else if (value == "access" || value == "wall") o->traceWallClock = value == "wall";
+        else *error = "--trace-clock: " + Quoted(value) + " is none of access, wall";
     } else {
-        for (const PluginChoice& choice : *plugins) {
+        for (const PluginChoice& choice : seen->plugins) {
             if (arg == choice.plugin->option) {
-                o->backend = PortBackendKind::kPlugin;
-                o->plugin = arg;
+                ChooseBackend(arg, PortBackendKind::kPlugin, o, seen, error);
                 return true;
             }
         }
-        return TakePluginSetting(args, i, plugins, error);
+        return TakePluginSetting(args, i, &seen->plugins, error);
     }
     return true;
 }
 
-// The chosen plug-in's settings go with the options; a setting of one not chosen is an error.
-void FinishPlugins(const std::vector<PluginChoice>& plugins, ParsedOptions* parsed) {
+// The chosen plug-in's settings go with the options; a setting of one not chosen is an error,
+// and so is a setting of the trace without a trace.
+void Finish(const Seen& seen, ParsedOptions* parsed) {
     EngineOptions& o = parsed->options;
-    for (const PluginChoice& choice : plugins) {
-        const bool chosen = o.backend == PortBackendKind::kPlugin && o.plugin == choice.plugin->option;
+    const bool check = !o.help && !o.version && parsed->error.empty();
+    for (const PluginChoice& choice : seen.plugins) {
+        const bool chosen =
+            o.backend == PortBackendKind::kPlugin && o.plugin == choice.plugin->option;
         if (chosen) {
             o.pluginSettings = choice.settings;
-        } else if (choice.settingGiven && !o.help && !o.version && parsed->error.empty()) {
-            parsed->error = "the " + choice.plugin->option + "-... settings need " +
-                            choice.plugin->option;
+        } else if (!choice.settingGiven.empty() && check && parsed->error.empty()) {
+            parsed->error = choice.settingGiven + " is a setting of " + choice.plugin->option +
+                            ": it needs " + choice.plugin->option;
         }
     }
+    if (seen.traceClock && o.traceFile.empty() && check && parsed->error.empty()) {
+        parsed->error = "--trace-clock is a setting of the line trace: it needs --trace FILE";
+    }
+}
+
+// The line trace of the run, from --trace.
+std::shared_ptr<VcdTrace>& RunTrace() {
+    static std::shared_ptr<VcdTrace> trace;
+    return trace;
 }
 
 }  // namespace
@@ -122,9 +165,9 @@ PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
         std::memcpy(dest, words + (address - kFirstWord), count);
         if (!noted) {
             std::fprintf(stderr,
-                         "pinwork: cannot read the BIOS data area (%s); LPT1 and LPT2 are taken "
+                         "%s: cannot read the BIOS data area (%s); LPT1 and LPT2 are taken "
                          "from the kernel's parallel-port list instead\n",
-                         why->c_str());
+                         ProgramName(), why->c_str());
             noted = true;
         }
         return true;
@@ -133,9 +176,10 @@ PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
 
 ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stopAtFirstOperand) {
     ParsedOptions parsed;
-    std::vector<PluginChoice> plugins = FreshPlugins();
+    Seen seen;
+    seen.plugins = FreshPlugins();
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (TakeOption(args, &i, &parsed.options, &plugins, &parsed.error)) {
+        if (TakeOption(args, &i, &parsed.options, &seen, &parsed.error)) {
             if (!parsed.error.empty()) {
                 return parsed;
             }
@@ -146,12 +190,12 @@ ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stop
             break;
         }
         if (!args[i].empty() && args[i][0] == '-') {
-            parsed.error = "unknown option '" + args[i] + "'";
+            parsed.error = "unknown option " + Quoted(args[i]);
             return parsed;
         }
         parsed.rest.push_back(args[i]);
     }
-    FinishPlugins(plugins, &parsed);
+    Finish(seen, &parsed);
     return parsed;
 }
 
@@ -165,6 +209,8 @@ std::string EngineOptionsHelp() {
         "                           /dev/parportN (needs root or CAP_SYS_RAWIO)\n"
         "  --trace FILE             write every line change of the port to FILE as a\n"
         "                           Value Change Dump (GTKWave, PulseView, sigrok-cli)\n"
+        "  --trace-clock access|wall   time in the trace: one port access per microsecond\n"
+        "                           (default), or the time since the start of the run\n"
         "  --verbose                say each step of opening the port and loading the\n"
         "                           panels on stderr\n"
         "  --help, --version        show this text or the version, and exit (also -h, -V)\n";
@@ -172,6 +218,14 @@ std::string EngineOptionsHelp() {
         text += plugin.settingsHelp;
     }
     return text;
+}
+
+const char* EngineWindowOptionsHelp() {
+    return "Windows:\n"
+           "  --bus-view               open the bus view at start: the port's lines as a logic\n"
+           "                           analyzer shows them, the converters' words decoded, and\n"
+           "                           a chart of the ADC and DAC volts. Ctrl+L opens it from\n"
+           "                           any window of the program at any time\n";
 }
 
 const char* EngineVersion() {
@@ -204,21 +258,47 @@ bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
         break;
     }
 
-    // The trace lives as long as the ports it wraps; the last reference, dropped at exit,
-    // ends the file.
-    static std::shared_ptr<VcdTrace> trace;
+    // The trace lives as long as the ports it wraps, or until the run is finished.
+    std::shared_ptr<VcdTrace>& trace = RunTrace();
     trace.reset();
     SetPortDecorator(nullptr);
     if (!options.traceFile.empty()) {
         std::string why;
-        trace = OpenVcdTrace(options.traceFile, &why);
+        trace = OpenVcdTrace(options.traceFile, &why,
+                             options.traceWallClock ? TraceClock::kWall : TraceClock::kAccess);
         if (!trace) {
             *error = why;  // names the file and the reason
             return false;
         }
         SetPortDecorator([](std::unique_ptr<PortBackend> inner) {
-            return TracePort(std::move(inner), trace);
+            return TracePort(std::move(inner), RunTrace());
         });
     }
     return true;
+}
+
+void FlushLineTrace() {
+    if (RunTrace()) {
+        FlushVcdTrace(*RunTrace());
+    }
+}
+
+std::string LineTraceFault() {
+    return RunTrace() ? VcdTraceFault(*RunTrace()) : std::string();
+}
+
+bool FinishEngine(std::string* error) {
+    ClosePort();
+    SetPortDecorator(nullptr);
+    std::shared_ptr<VcdTrace>& trace = RunTrace();
+    if (!trace) {
+        return true;
+    }
+    const std::string fault = EndVcdTrace(*trace);
+    trace.reset();
+    if (fault.empty()) {
+        return true;
+    }
+    *error = fault;
+    return false;
 }

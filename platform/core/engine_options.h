@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/backend_plugin.h"
+#include "platform/core/messages.h"
 #include "platform/core/option_values.h"
 #include "platform/memory.h"
 
@@ -20,6 +21,8 @@ struct EngineOptions {
     std::string plugin;                       // with kPlugin: the option that chose it
     std::shared_ptr<const BackendSettings> pluginSettings;  // with kPlugin: its settings
     std::string traceFile;                    // --trace FILE: VCD of every line change
+    bool traceWallClock = false;              // --trace-clock wall: stamp accesses with time
+    bool busView = false;                     // --bus-view: open the bus view at start
     bool help = false;
     bool version = false;
     bool verbose = false;                     // --verbose: each step of the start on stderr
@@ -39,6 +42,8 @@ ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stop
 
 // The option lines of the usage text, with those of the registered plug-in backends.
 std::string EngineOptionsHelp();
+// The options that only a program with windows takes (--bus-view).
+const char* EngineWindowOptionsHelp();
 const char* EngineVersion();
 
 // The physical-memory source of the real backends: `primary` (normally /dev/mem), and where
@@ -51,3 +56,13 @@ PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
 // Returns false, with the reason in `error`, when something cannot be set up (a trace file
 // that cannot be created, for instance).
 bool ApplyEngineOptions(const EngineOptions& options, std::string* error);
+
+// The run's line trace (--trace), for the program's main loop: FlushLineTrace writes out
+// what is buffered, before the program waits; LineTraceFault is the first fault in writing
+// the file, empty while there is none (and without a trace).
+void FlushLineTrace();
+std::string LineTraceFault();
+
+// Ends the run: closes the port and completes the trace file. False, with the reason, when
+// the trace could not be written at some point of the run.
+bool FinishEngine(std::string* error);

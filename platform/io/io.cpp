@@ -5,8 +5,18 @@
 
 #include "platform/core/verbose.h"
 #include "platform/io/port_backend.h"
+#include "platform/core/messages.h"
 
 namespace {
+
+// The open port as every outp and inp reaches it: constant-initialised, so an access costs
+// no call and no initialisation check before the backend's own. It always equals the port
+// and base of State() below.
+struct OpenRegisters {
+    PortBackend* port = nullptr;
+    std::uint16_t base = 0;
+};
+constinit OpenRegisters gOpen;
 
 struct PortState {
     PortFactory factory;
@@ -14,6 +24,8 @@ struct PortState {
     std::unique_ptr<PortBackend> port;
     std::uint16_t base = 0;
     bool warnedStray = false;
+
+    ~PortState() { gOpen = {}; }  // at exit: no access reaches the port as it is released
 };
 
 PortState& State() {
@@ -33,7 +45,7 @@ void CopyReason(const std::string& text, char* reason, std::size_t reasonSize) {
 void WarnStray(std::uint16_t port) {
     PortState& s = State();
     if (!s.warnedStray) {
-        std::fprintf(stderr, "pinwork: port access at %Xh ignored: %s\n", port,
+        std::fprintf(stderr, "%s: port access at %Xh ignored: %s\n", ProgramName(), port,
                      s.port ? "not a register of the open port" : "no port is open");
         s.warnedStray = true;
     }
@@ -49,12 +61,30 @@ void SetPortDecorator(PortDecorator decorator) {
     State().decorator = std::move(decorator);
 }
 
+void AddPortDecorator(PortDecorator decorator) {
+    PortDecorator inner = std::move(State().decorator);
+    if (!inner) {
+        State().decorator = std::move(decorator);
+        return;
+    }
+    State().decorator = [inner = std::move(inner), outer = std::move(decorator)](
+                            std::unique_ptr<PortBackend> port) { return outer(inner(std::move(port))); };
+}
+
+void ChangeOpenPort(const PortDecorator& change) {
+    PortState& s = State();
+    if (s.port && change) {
+        s.port = change(std::move(s.port));
+    }
+}
+
 void InstallPort(std::uint16_t base, std::unique_ptr<PortBackend> port) {
     PortState& s = State();
     s.port.reset();
     s.port = std::move(port);
     s.base = s.port ? base : 0;
     s.warnedStray = false;
+    gOpen = {s.port.get(), s.base};
 }
 
 std::uint16_t OpenPortBase() {
@@ -68,6 +98,7 @@ int OpenPort(std::uint16_t base, char* reason, std::size_t reasonSize) {
         CopyReason("no port backend has been set up", reason, reasonSize);
         return PORT_ERR_IO;
     }
+    gOpen = {};
     s.port.reset();  // a device held by a previous choice is released first
     s.base = 0;
     PortOpenResult opened = s.factory(base);
@@ -91,27 +122,27 @@ void ClosePort() {
 }
 
 int outp(std::uint16_t port, std::uint8_t value) {
-    PortState& s = State();
-    if (s.port && port == s.base) {
-        s.port->WriteData(value);
-    } else if (s.port && port == static_cast<std::uint16_t>(s.base + 2)) {
-        s.port->WriteControl(value);
-    } else if (!(s.port && port == static_cast<std::uint16_t>(s.base + 1))) {
+    const OpenRegisters open = gOpen;
+    if (open.port && port == open.base) {
+        open.port->WriteData(value);
+    } else if (open.port && port == static_cast<std::uint16_t>(open.base + 2)) {
+        open.port->WriteControl(value);
+    } else if (!(open.port && port == static_cast<std::uint16_t>(open.base + 1))) {
         WarnStray(port);  // the status register is read-only: a write there changes nothing
     }
     return value;
 }
 
 std::uint8_t inp(std::uint16_t port) {
-    PortState& s = State();
-    if (s.port && port == s.base) {
-        return s.port->ReadData();
+    const OpenRegisters open = gOpen;
+    if (open.port && port == open.base) {
+        return open.port->ReadData();
     }
-    if (s.port && port == static_cast<std::uint16_t>(s.base + 1)) {
-        return s.port->ReadStatus();
+    if (open.port && port == static_cast<std::uint16_t>(open.base + 1)) {
+        return open.port->ReadStatus();
     }
-    if (s.port && port == static_cast<std::uint16_t>(s.base + 2)) {
-        return s.port->ReadControl();
+    if (open.port && port == static_cast<std::uint16_t>(open.base + 2)) {
+        return open.port->ReadControl();
     }
     WarnStray(port);
     return 0xFF;

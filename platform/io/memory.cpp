@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/messages.h"
+
 namespace {
 
 struct MemoryState {
@@ -81,8 +83,9 @@ int ReadFromPhysicalMemory(std::uint32_t address, void* dest, std::uint32_t coun
     std::memset(dest, 0, count);
     if (!s.warned) {
         std::fprintf(stderr,
-                     "pinwork: cannot read the BIOS data area (%s); ports recorded there are "
+                     "%s: cannot read the BIOS data area (%s); ports recorded there are "
                      "shown as missing\n",
+                     ProgramName(),
                      why.empty() ? "no physical-memory source" : why.c_str());
         s.warned = true;
     }

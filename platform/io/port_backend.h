@@ -34,6 +34,13 @@ void SetPortFactory(PortFactory factory);
 // Wraps every backend that the factory opens (the line trace). Null for none.
 using PortDecorator = std::function<std::unique_ptr<PortBackend>(std::unique_ptr<PortBackend>)>;
 void SetPortDecorator(PortDecorator decorator);
+// Adds an observer around whatever decorators are set (the bus view's recorder): it sees the
+// accesses the program makes, in the same order as the ones inside it.
+void AddPortDecorator(PortDecorator decorator);
+
+// Replaces the open port's backend by what `change` makes of it, with no access to the port:
+// an observer put on or taken off while the port stays open. Nothing when no port is open.
+void ChangeOpenPort(const PortDecorator& change);
 
 // Installs a backend directly for `base`, replacing any open one (used by tests and tools).
 void InstallPort(std::uint16_t base, std::unique_ptr<PortBackend> port);

@@ -16,6 +16,12 @@
 
 #include "platform/core/verbose.h"
 #include "platform/io.h"
+#include "platform/core/messages.h"
+
+int PpdevKernelIoctl(int fd, unsigned long request, void* arg) {
+    const int rc = ::ioctl(fd, request, arg);
+    return rc < 0 ? -errno : rc;
+}
 
 namespace {
 
@@ -44,7 +50,12 @@ PortOpenResult Failure(int status, std::string reason) {
 class PpdevPort final : public PortBackend {
 public:
     PpdevPort(PpdevSystem system, int fd, std::string label)
-        : system_(std::move(system)), fd_(fd), label_(std::move(label)) {}
+        : system_(std::move(system)), fd_(fd), label_(std::move(label)) {
+        // With the real kernel interface the ioctl is made here, not through the table: a
+        // register access is then the backend's call and the ioctl, nothing between.
+        KernelIoctl* const* ioctl = system_.ioctl.target<KernelIoctl*>();
+        kernel_ = ioctl != nullptr && *ioctl == &PpdevKernelIoctl;
+    }
 
     ~PpdevPort() override {
         Call(PPRELEASE, nullptr, "PPRELEASE");
@@ -59,13 +70,16 @@ public:
 
 private:
     bool Call(unsigned long request, void* arg, const char* name) {
-        const int rc = system_.ioctl(fd_, request, arg);
-        if (rc < 0 && !warned_) {
-            warned_ = true;
-            system_.warn(label_ + ": " + name + " failed: " + std::strerror(-rc) +
-                         " (further failures of this port are not reported)");
-        }
+        const int rc = kernel_ ? PpdevKernelIoctl(fd_, request, arg)
+                               : system_.ioctl(fd_, request, arg);
+        if (rc < 0) Failed(rc, name);
         return rc >= 0;
+    }
+    void Failed(int rc, const char* name) {
+        if (warned_) return;
+        warned_ = true;
+        system_.warn(label_ + ": " + name + " failed: " + std::strerror(-rc) +
+                     " (further failures of this port are not reported)");
     }
     void Write(unsigned long request, std::uint8_t value, const char* name) {
         unsigned char byte = value;
@@ -77,6 +91,7 @@ private:
     }
 
     PpdevSystem system_;
+    bool kernel_ = false;
     int fd_;
     std::string label_;
     bool warned_ = false;
@@ -218,13 +233,10 @@ PpdevSystem RealPpdevSystem() {
         const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         return fd < 0 ? -errno : fd;
     };
-    system.ioctl = [](int fd, unsigned long request, void* arg) {
-        const int rc = ::ioctl(fd, request, arg);
-        return rc < 0 ? -errno : rc;
-    };
+    system.ioctl = &PpdevKernelIoctl;
     system.close = [](int fd) { return ::close(fd) < 0 ? -errno : 0; };
     system.warn = [](const std::string& message) {
-        std::fprintf(stderr, "pinwork: %s\n", message.c_str());
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), message.c_str());
     };
     system.note = VerboseNote;
     return system;

@@ -25,8 +25,11 @@ struct PpdevSystem {
     std::string devRoot = "/dev";                    // parportN device nodes
 };
 
-// The real kernel interface, warnings to stderr.
+// The real kernel interface, warnings to stderr. Its ioctl is PpdevKernelIoctl.
 PpdevSystem RealPpdevSystem();
+// ioctl(2) on the device, with a negative errno for a failure.
+using KernelIoctl = int(int fd, unsigned long request, void* arg);
+int PpdevKernelIoctl(int fd, unsigned long request, void* arg);
 
 // A port the kernel knows: its number N (/dev/parportN) and its base address.
 struct KernelPort {

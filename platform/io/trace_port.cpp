@@ -1,14 +1,21 @@
 #include "platform/io/trace_port.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 
+#include "platform/core/messages.h"
 #include "port/spp_lines.h"
 #include "spi/spi_lines.h"
 
@@ -76,109 +83,318 @@ std::string TraceName(const char* name) {
 }
 
 // VCD identifiers: one printable character each, from '!' on.
-char IdOf(std::size_t line) {
+constexpr char IdOf(std::size_t line) {
     return static_cast<char>('!' + line);
 }
 
-const char kHeader[] =
+const char kHeaderStart[] =
     "$comment\n"
     "  pinwork line trace of the parallel port.\n"
     "  Values are register bits as the program wrote and read them, not pin levels:\n"
-    "  busy, strobe, autofeed and select_in are inverted at the connector.\n"
-    "  One port access per microsecond; x is a line not yet written or read.\n"
+    "  busy, strobe, autofeed and select_in are inverted at the connector.\n";
+const char kAccessClock[] =
+    "  One port access per microsecond; x is a line not yet written or read.\n";
+const char kWallClock[] =
+    "  Each port access at its time since the trace began, at least 1 us after the one\n"
+    "  before; x is a line not yet written or read.\n";
+const char kHeaderEnd[] =
     "$end\n"
     "$timescale 1us $end\n"
     "$scope module lpt $end\n";
 
+constexpr int kRegisters = 3;
+
+// The lines of each register in the order of kLines, which is the order their changes are
+// written in: their identifiers, and for every byte of the register the same bits moved to
+// that order (bit k: the register's k-th line), so that only the lines that changed are
+// visited, lowest first.
+struct RegisterLines {
+    std::uint8_t count = 0;
+    char id[8] = {};
+    std::uint8_t mask = 0;             // the bits of the register that have a line
+    std::uint8_t inLineOrder[256] = {};
+};
+
+constexpr std::array<RegisterLines, kRegisters> MakeRegisterLines() {
+    std::array<RegisterLines, kRegisters> lines{};
+    std::uint8_t bit[kRegisters][8] = {};
+    for (std::size_t i = 0; i < kLineCount; ++i) {
+        RegisterLines& r = lines[static_cast<int>(kLines[i].reg)];
+        bit[static_cast<int>(kLines[i].reg)][r.count] = kLines[i].mask;
+        r.id[r.count] = IdOf(i);
+        ++r.count;
+        r.mask = static_cast<std::uint8_t>(r.mask | kLines[i].mask);
+    }
+    for (int reg = 0; reg < kRegisters; ++reg) {
+        RegisterLines& r = lines[reg];
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int k = 0; k < r.count; ++k) {
+                if ((byte & bit[reg][k]) != 0) {
+                    r.inLineOrder[byte] =
+                        static_cast<std::uint8_t>(r.inLineOrder[byte] | (1u << k));
+                }
+            }
+        }
+    }
+    return lines;
+}
+constexpr std::array<RegisterLines, kRegisters> kRegisterLines = MakeRegisterLines();
+
+std::uint64_t MonotonicNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u +
+           static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+// Room for the biggest record of one access: a timestamp and every line of a register.
+constexpr std::size_t kRecordRoom = 2 + 24 + 3 * 8;
+// While the port is busy, the clock is looked at every this many accesses, and the buffer is
+// written out when the last write lies this long ago.
+constexpr unsigned kAccessesPerClockCheck = 256;
+constexpr std::uint64_t kFlushAfterNs = 500000000u;
+
+// The time as the decimal digits of its timestamp line, kept up to date as it counts on, so
+// that the common step, one access later, is a carry through the last digits and not a
+// conversion. The digits stand at the start of a fixed block that is copied whole.
+class TimeText {
+public:
+    static constexpr std::size_t kBlock = 24;
+
+    explicit TimeText(std::uint64_t time) { Set(time); }
+
+    void Set(std::uint64_t time) {
+        size_ = static_cast<std::size_t>(std::to_chars(text_, text_ + 20, time).ptr - text_);
+    }
+
+    void Increment() {
+        std::size_t i = size_;
+        while (i > 0 && text_[i - 1] == '9') {
+            text_[--i] = '0';
+        }
+        if (i > 0) {
+            ++text_[i - 1];
+        } else {  // 99..9 becomes 100..0
+            text_[0] = '1';
+            text_[size_++] = '0';
+        }
+    }
+
+    const char* block() const { return text_; }  // kBlock bytes, the digits first
+    std::size_t size() const { return size_; }
+
+private:
+    char text_[kBlock] = {};
+    std::size_t size_ = 0;
+};
+
 }  // namespace
 
-// The trace file and the line levels last written to it. Time counts port accesses: the
-// initial values stand at 0 and access n at n.
+// The trace file and the line levels last written to it. Time counts port accesses (or
+// microseconds with the wall clock): the initial values stand at 0 and access n at n.
 class VcdTrace {
 public:
-    VcdTrace(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
-        levels_.fill('x');
-        std::fputs(kHeader, file_);
+    VcdTrace(int fd, std::string path, TraceClock clock)
+        : fd_(fd), path_(std::move(path)), clock_(clock) {
+        initial_.fill('x');
+        start_ = MonotonicNanoseconds();
+        lastFlush_ = start_;
+        Put(kHeaderStart);
+        Put(clock_ == TraceClock::kWall ? kWallClock : kAccessClock);
+        Put(kHeaderEnd);
         for (std::size_t i = 0; i < kLineCount; ++i) {
-            std::fprintf(file_, "$var wire 1 %c %s $end\n", IdOf(i),
-                         TraceName(kLines[i].name).c_str());
+            Put("$var wire 1 ");
+            PutChar(IdOf(i));
+            PutChar(' ');
+            Put(TraceName(kLines[i].name).c_str());
+            Put(" $end\n");
         }
-        std::fputs("$upscope $end\n$enddefinitions $end\n", file_);
+        Put("$upscope $end\n$enddefinitions $end\n");
         Flush();
     }
 
-    // Writes the initial values if no port came yet and a final timestamp one bus cycle
-    // after the last access, which readers need to show the last change.
-    ~VcdTrace() {
-        Start();
-        std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(time_ + 1));
-        Flush();
-        if (std::fclose(file_) != 0) {
-            Fail(errno);
-        }
-    }
+    ~VcdTrace() { End(); }
 
     VcdTrace(const VcdTrace&) = delete;
     VcdTrace& operator=(const VcdTrace&) = delete;
 
+    // Writes the initial values if no port came yet and a final timestamp one bus cycle
+    // after the last access, which readers need to show the last change; then closes the file.
+    void End() {
+        if (ended_) {
+            return;
+        }
+        Start();
+        Tick();
+        Room();
+        PutTime();
+        Ready();
+        Flush();
+        ended_ = true;
+        if (::close(fd_) != 0) {
+            Fail(errno);
+        }
+    }
+
     // A port joins the trace, with its output latches as they stand (status unknown until
     // read). The first port sets the initial values; a later one changes lines as an access.
     void Attach(std::uint8_t data, std::uint8_t control) {
+        if (ended_) {
+            return;
+        }
         if (!started_) {
-            Set(SPP_DATA, data);
-            Set(SPP_CONTROL, control);
+            Initial(SPP_DATA, data);
+            Initial(SPP_CONTROL, control);
             Start();
         } else {
-            ++time_;
+            Tick();
+            Room();
             bool stamped = false;
-            for (std::size_t i = 0; i < kLineCount; ++i) {
-                if (kLines[i].reg == SPP_STATUS) {
-                    Change(i, 'x', &stamped);
-                }
-            }
+            Unknown(SPP_STATUS, &stamped);
             Update(SPP_DATA, data, &stamped);
             Update(SPP_CONTROL, control, &stamped);
+            Ready();
         }
         Flush();
     }
 
     // One port access: the byte written to or read from `reg`.
     void Access(SppRegister reg, std::uint8_t value) {
-        ++time_;
-        bool stamped = false;
-        Update(reg, value, &stamped);
-        if (reg == SPP_STATUS) {
-            Flush();  // the program is waiting on an input: let a viewer see the file so far
+        if (ended_) {
+            return;
+        }
+        Tick();
+        const int r = static_cast<int>(reg);
+        if (!known_[r] || ((last_[r] ^ value) & kRegisterLines[r].mask) != 0) {
+            Record(reg, value);
+        }
+        Ready();
+        if (++accessesSinceCheck_ >= kAccessesPerClockCheck) {
+            FlushIfDue();
         }
     }
+
+    void Flush() {
+        if (ended_) {
+            return;
+        }
+        lastFlush_ = MonotonicNanoseconds();
+        const char* next = buffer_.data();
+        std::size_t left = used_;
+        used_ = 0;
+        while (left > 0 && fault_.empty()) {
+            const ssize_t n = ::write(fd_, next, left);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                Fail(n < 0 ? errno : EIO);
+                break;
+            }
+            next += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+
+    const std::string& fault() const { return fault_; }
 
 private:
-    void Set(SppRegister reg, std::uint8_t value) {
-        for (std::size_t i = 0; i < kLineCount; ++i) {
-            if (kLines[i].reg == reg) {
-                levels_[i] = (value & kLines[i].mask) ? '1' : '0';
-            }
+    // The rarer parts of an access stay out of line, so that the common one, a port access
+    // that changes no line, is inlined where the port is called.
+    [[gnu::noinline]] void Record(SppRegister reg, std::uint8_t value) {
+        Room();
+        bool stamped = false;
+        Update(reg, value, &stamped);
+    }
+
+    [[gnu::noinline]] void FlushIfDue() {
+        accessesSinceCheck_ = 0;
+        if (MonotonicNanoseconds() - lastFlush_ >= kFlushAfterNs) {
+            Flush();
         }
     }
 
+    // The time of this access, as a number and as the digits of its timestamp. With the access
+    // clock the digits were made ready at the end of the access before (Ready), where the
+    // bytes they are made of are written long before they are read again.
+    void Tick() {
+        if (clock_ == TraceClock::kWall) {
+            WallTick();
+        } else {
+            ++time_;
+        }
+    }
+
+    [[gnu::noinline]] void WallTick() {
+        const std::uint64_t us = (MonotonicNanoseconds() - start_) / 1000u;
+        time_ = us > time_ ? us : time_ + 1;
+        timeText_.Set(time_);
+    }
+
+    void Ready() {
+        if (clock_ == TraceClock::kAccess) {
+            timeText_.Increment();
+        }
+    }
+
+    // The value a register has when the trace starts.
+    void Initial(SppRegister reg, std::uint8_t value) {
+        const int r = static_cast<int>(reg);
+        for (std::size_t i = 0; i < kLineCount; ++i) {
+            if (kLines[i].reg == reg) {
+                initial_[i] = (value & kLines[i].mask) ? '1' : '0';
+            }
+        }
+        known_[r] = true;
+        last_[r] = value;
+    }
+
+    // The lines of a register that changed (all of them where it was not known), each as its
+    // level and identifier, after the access's timestamp if none came yet. Needs Room().
     void Update(SppRegister reg, std::uint8_t value, bool* stamped) {
-        for (std::size_t i = 0; i < kLineCount; ++i) {
-            if (kLines[i].reg == reg) {
-                Change(i, (value & kLines[i].mask) ? '1' : '0', stamped);
-            }
-        }
-    }
-
-    void Change(std::size_t line, char level, bool* stamped) {
-        if (levels_[line] == level) {
+        const int r = static_cast<int>(reg);
+        const RegisterLines& lines = kRegisterLines[r];
+        const std::uint8_t changed =
+            known_[r] ? static_cast<std::uint8_t>((last_[r] ^ value) & lines.mask) : lines.mask;
+        known_[r] = true;
+        last_[r] = value;
+        if (changed == 0) {
             return;
         }
         if (!*stamped) {
-            std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(time_));
+            PutTime();
             *stamped = true;
         }
-        levels_[line] = level;
-        std::fprintf(file_, "%c%c\n", level, IdOf(line));
+        char* at = buffer_.data() + used_;
+        const unsigned levels = lines.inLineOrder[value];
+        for (unsigned left = lines.inLineOrder[changed]; left != 0; left &= left - 1) {
+            const int k = std::countr_zero(left);
+            at[0] = static_cast<char>('0' + ((levels >> k) & 1u));
+            at[1] = lines.id[k];
+            at[2] = '\n';
+            at += 3;
+        }
+        used_ = static_cast<std::size_t>(at - buffer_.data());
+    }
+
+    // A register's lines become unknown again (x), as the status lines of a port joining.
+    void Unknown(SppRegister reg, bool* stamped) {
+        const int r = static_cast<int>(reg);
+        if (!known_[r]) {
+            return;
+        }
+        known_[r] = false;
+        if (!*stamped) {
+            PutTime();
+            *stamped = true;
+        }
+        const RegisterLines& lines = kRegisterLines[r];
+        for (std::uint8_t k = 0; k < lines.count; ++k) {
+            PutChar('x');
+            PutChar(lines.id[k]);
+            PutChar('\n');
+        }
     }
 
     void Start() {
@@ -186,34 +402,70 @@ private:
             return;
         }
         started_ = true;
-        std::fputs("#0\n$dumpvars\n", file_);
+        Put("#0\n$dumpvars\n");
         for (std::size_t i = 0; i < kLineCount; ++i) {
-            std::fprintf(file_, "%c%c\n", levels_[i], IdOf(i));
+            PutChar(initial_[i]);
+            PutChar(IdOf(i));
+            PutChar('\n');
         }
-        std::fputs("$end\n", file_);
+        Put("$end\n");
     }
 
-    void Flush() {
-        if (std::fflush(file_) != 0 || std::ferror(file_)) {
-            Fail(errno);
+    // Makes room in the buffer for the record of one access.
+    void Room() {
+        if (used_ + kRecordRoom > kBufferSize) {
+            Flush();
         }
     }
 
-    // A trace that stops being written is reported once, never lost in silence.
+    // "#time\n" for the current time. Needs Room().
+    void PutTime() {
+        char* at = buffer_.data() + used_;
+        *at++ = '#';
+        std::memcpy(at, timeText_.block(), TimeText::kBlock);  // a fixed size: no call
+        at += timeText_.size();
+        *at++ = '\n';
+        used_ = static_cast<std::size_t>(at - buffer_.data());
+    }
+
+    void PutChar(char c) {
+        if (used_ == kBufferSize) {
+            Flush();
+        }
+        buffer_[used_++] = c;
+    }
+
+    void Put(const char* text) {
+        while (*text != '\0') {
+            PutChar(*text++);
+        }
+    }
+
+    // A trace that stops being written is kept as a fault for the program to report; what
+    // cannot be written any more is dropped.
     void Fail(int err) {
-        if (!failed_) {
-            failed_ = true;
-            std::fprintf(stderr, "pinwork: writing the trace file %s failed: %s\n", path_.c_str(),
-                         std::strerror(err != 0 ? err : EIO));
+        if (fault_.empty()) {
+            fault_ = "cannot write the trace file " + Shown(path_) + ": " +
+                     std::strerror(err != 0 ? err : EIO);
         }
     }
 
-    std::FILE* file_;
+    int fd_;
     std::string path_;
+    TraceClock clock_;
     std::uint64_t time_ = 0;
+    TimeText timeText_{1};  // the digits of the next access's time
+    std::uint64_t start_ = 0;
+    std::uint64_t lastFlush_ = 0;
+    unsigned accessesSinceCheck_ = 0;
     bool started_ = false;
-    bool failed_ = false;
-    std::array<char, kLineCount> levels_{};
+    bool ended_ = false;
+    std::array<char, kLineCount> initial_{};      // the values at time 0
+    std::array<bool, kRegisters> known_{};        // a register's lines have a level
+    std::array<std::uint8_t, kRegisters> last_{}; // and these are they
+    std::string fault_;
+    std::size_t used_ = 0;
+    std::array<char, kBufferSize> buffer_{};
 };
 
 namespace {
@@ -255,15 +507,63 @@ private:
 
 }  // namespace
 
-std::shared_ptr<VcdTrace> OpenVcdTrace(const std::string& path, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        if (error != nullptr) {
-            *error = "cannot create the trace file " + path + ": " + std::strerror(errno);
-        }
-        return nullptr;
+namespace {
+
+// Opens the file for writing and takes an exclusive lock on it before it is emptied, so that a
+// second trace into the same file is refused instead of interleaving with the first. Only a
+// regular file is emptied: a pipe or a device is written as it is.
+int OpenLocked(const std::string& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        *error = "cannot create the trace file " + Shown(path) + ": " + std::strerror(errno);
+        return -1;
     }
-    return std::make_shared<VcdTrace>(file, path);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        *error = "cannot trace to " + Shown(path) +
+                 ": another program is writing a trace to it; give another file";
+        ::close(fd);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+        *error = "cannot empty the trace file " + Shown(path) + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::shared_ptr<VcdTrace> OpenVcdTrace(const std::string& path, std::string* error,
+                                       TraceClock clock) {
+    std::string why;
+    const int fd = OpenLocked(path, &why);
+    std::shared_ptr<VcdTrace> trace;
+    if (fd >= 0) {
+        trace = std::make_shared<VcdTrace>(fd, path, clock);
+        if (!trace->fault().empty()) {
+            why = trace->fault();
+            trace.reset();
+        }
+    }
+    if (!trace && error != nullptr) {
+        *error = why;
+    }
+    return trace;
+}
+
+void FlushVcdTrace(VcdTrace& trace) {
+    trace.Flush();
+}
+
+std::string VcdTraceFault(const VcdTrace& trace) {
+    return trace.fault();
+}
+
+std::string EndVcdTrace(VcdTrace& trace) {
+    trace.End();
+    return trace.fault();
 }
 
 std::unique_ptr<PortBackend> TracePort(std::unique_ptr<PortBackend> inner,

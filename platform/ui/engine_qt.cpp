@@ -1,5 +1,7 @@
 // Starting the engine of the panel program: the command line, the application object, the
 // port set-up and the window of a plug-in backend (the bench's).
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,10 +12,18 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QRect>
+#include <QScreen>
 
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
+#include "platform/core/process.h"
+#include "platform/io/bus_recorder.h"
+#include "platform/io/port_backend.h"
 #include "platform/ui/accessible_controls.h"
+#include "platform/ui/bus_view.h"
+#include "platform/ui/gui_startup.h"
+#include "platform/ui/stop_signals.h"
 #include "platform/ui/ui_engine.h"
 
 namespace {
@@ -27,6 +37,7 @@ constexpr const char* kKeyboardHelp =
     "                   Ctrl+W          close the panel, as its close button does\n"
     "                   Ctrl+B          show the bench panel again after it was closed\n"
     "                                   (with --bench)\n"
+    "                   Ctrl+L          the bus view (also in the bench window)\n"
     "  Port selection   Alt+P           the port chooser: Up, Down, Home, End or a letter\n"
     "                                   show a port, Return chooses it (Space opens the\n"
     "                                   list; there Return or Space chooses)\n"
@@ -44,6 +55,7 @@ void PrintUsage(std::FILE* to) {
                  "Exercises a PC parallel port and the 12-bit ADC and DAC wired to it.\n"
                  "\n"
                  "%s"
+                 "%s"
                  "Timing:\n"
                  "  %s MS          end the program MS milliseconds after its event loop\n"
                  "                           starts, its first panel shown (start-up timing)\n"
@@ -51,7 +63,18 @@ void PrintUsage(std::FILE* to) {
                  "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n"
                  "\n"
                  "%s",
-                 EngineOptionsHelp().c_str(), kQuitAfter, kKeyboardHelp);
+                 EngineOptionsHelp().c_str(), EngineWindowOptionsHelp(), kQuitAfter, kKeyboardHelp);
+}
+
+// After --help or --version (errno cleared before it): 0 when the text went out, else 1 with
+// the reason.
+int Written(const char* what) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) {
+        return 0;
+    }
+    std::fprintf(stderr, "pinwork: %s: cannot write to standard output: %s\n", what,
+                 std::strerror(errno != 0 ? errno : EIO));
+    return 1;
 }
 
 // --help and --version are answered before the application object exists, so that they work
@@ -60,13 +83,15 @@ bool Informational(int argc, char* argv[], int* exitStatus) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
+            errno = 0;
             PrintUsage(stdout);
-            *exitStatus = 0;
+            *exitStatus = Written("--help");
             return true;
         }
         if (arg == "--version" || arg == "-V") {
+            errno = 0;
             std::printf("pinwork %s\n", EngineVersion());
-            *exitStatus = 0;
+            *exitStatus = Written("--version");
             return true;
         }
     }
@@ -95,7 +120,8 @@ bool TakeQuitAfter(std::vector<std::string>* args, int* ms, std::string* error) 
         char* end = nullptr;
         const long parsed = std::strtol(value.c_str(), &end, 10);
         if (value.empty() || *end != '\0' || parsed < 0 || parsed > 3600000) {
-            *error = name + ": \"" + value + "\" is not a number of milliseconds from 0 to 3600000";
+            *error = name + ": " + Quoted(value) +
+                     " is not a number of milliseconds from 0 to 3600000";
             return false;
         }
         *ms = static_cast<int>(parsed);
@@ -138,6 +164,24 @@ std::vector<std::string> WithoutQtOptions(int argc, char* argv[]) {
     return rest;
 }
 
+// The bus view watches every port the program opens, outside the line trace, so that both
+// see the same accesses; it records only while it is shown.
+void SetUpBusView(bool showAtStart) {
+    static std::shared_ptr<BusRecorder> recorder = std::make_shared<BusRecorder>();
+    AddPortDecorator(RecordWhileOn(recorder));
+    ui::SetTimerTickObserver(MarkTicksWhileOn(recorder));
+    auto* view = new ui::BusView(recorder);  // lives as long as the process
+    ui::InstallBusViewShortcut(view);
+    if (showAtStart) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect free = screen->availableGeometry();
+            view->adjustSize();
+            view->move(free.left() + 24, std::max(free.top(), free.bottom() - view->height() - 24));
+        }
+        view->show();
+    }
+}
+
 bool UsageError(const std::string& message, int* exitStatus) {
     std::fprintf(stderr, "pinwork: %s\n", message.c_str());
     PrintUsage(stderr);
@@ -177,6 +221,8 @@ QIcon ProgramIcon() {
 }  // namespace ui
 
 bool InitEngine(int argc, char* argv[], int* exitStatus) {
+    ReserveStandardStreams();
+    IgnoreWriteSignals();
     if (Informational(argc, argv, exitStatus)) {
         return false;
     }
@@ -191,8 +237,9 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
         return UsageError(parsed.error, exitStatus);
     }
     if (!parsed.rest.empty()) {
-        return UsageError("unexpected argument \"" + parsed.rest.front() + "\"", exitStatus);
+        return UsageError("unexpected argument " + Quoted(parsed.rest.front()), exitStatus);
     }
+    ui::InstallStopSignals();  // from here on the trace file is completed however we end
     if (!ApplyEngineOptions(parsed.options, &error)) {
         std::fprintf(stderr, "pinwork: %s\n", error.c_str());
         *exitStatus = 1;
@@ -202,13 +249,20 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     // Qt takes its own options out of argv; the count must outlive the application object.
     static int qtArgc = 0;
     qtArgc = argc;
-    auto* app = new QApplication(qtArgc, argv);  // lives as long as the process
+    QApplication* app = ui::StartApplication(qtArgc, argv, &error);  // lives as long as the process
+    if (app == nullptr) {
+        std::fprintf(stderr, "pinwork: %s\n", error.c_str());
+        *exitStatus = 1;
+        return false;
+    }
     app->setApplicationName(QStringLiteral("pinwork"));
     app->setApplicationVersion(QString::fromLatin1(EngineVersion()));
     // Closing the bench window or hiding the selection panel ends nothing: the program ends
     // only through its own callbacks.
     app->setQuitOnLastWindowClosed(false);
     ui::SetQuitAfter(quitAfter);
+    ui::WatchStopSignals();
+    ui::FlushTraceWhenIdle();
     ui::InstallAccessibleControls();  // the bench window's chooser too
 
     app->setWindowIcon(ui::ProgramIcon());
@@ -219,6 +273,16 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
         ui::BackendWithWindow() = parsed.options.plugin;
         OpenBackendWindow(parsed.options.plugin);
     }
+    SetUpBusView(parsed.options.busView);
     *exitStatus = 0;
     return true;
+}
+
+int EndEngine(int exitStatus) {
+    std::string why;
+    if (!FinishEngine(&why)) {
+        ui::SayTraceFault(why);
+        return 1;
+    }
+    return exitStatus;
 }

@@ -11,8 +11,8 @@
 #include "platform/ui.h"
 
 namespace {
-constexpr int kMaxDigits = 32;
-constexpr int kMaxDecimals = 12;
+constexpr int kMaxDigits = kMaxNumericDigits;
+constexpr int kMaxDecimals = kMaxNumericDecimals;
 
 }  // namespace
 

@@ -9,6 +9,10 @@
 
 #include "platform/ui/numeric_base.h"
 
+// The most digits a PwNumeric pads to and decimals a PwRealNumeric shows.
+inline constexpr int kMaxNumericDigits = 32;
+inline constexpr int kMaxNumericDecimals = 12;
+
 class PwNumeric : public NumericBase {
     Q_OBJECT
     Q_PROPERTY(int value READ value WRITE setValue)

@@ -3,25 +3,21 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QUiLoader>
 #include <QWidget>
-#include <QXmlStreamReader>
 
 #include "platform/ui/chooser_widget.h"
 #include "platform/ui/led_widget.h"
 #include "platform/ui/numeric_widgets.h"
 #include "platform/ui/panel_binding.h"
+#include "platform/ui/panel_file.h"
+#include "platform/ui/panel_schema.h"
 #include "platform/ui/switch_widget.h"
 #include "platform/ui/timer_widget.h"
 
 namespace ui {
 namespace {
-
-// Deeper nesting than any sensible panel, and well short of what the loader's recursion
-// could survive.
-constexpr int kMaxXmlDepth = 100;
 
 QWidget* CreateControlWidget(const QString& className, QWidget* parent) {
     if (className == QLatin1String("PwLed")) return new PwLed(parent);
@@ -63,6 +59,9 @@ public:
         QLayout* l = QUiLoader::createLayout(className, parent, name);
         if (l == nullptr) {
             note(QStringLiteral("layout \"%1\" of class %2 cannot be built").arg(name, className));
+            // The form builder goes on with the layout it asked for: it gets a plain one, and
+            // the load fails on the fault.
+            l = QUiLoader::createLayout(QStringLiteral("QVBoxLayout"), parent, name);
         }
         return l;
     }
@@ -107,60 +106,6 @@ bool Locate(const QString& fileName, const QStringList& searchDirs, QString* pat
     return false;
 }
 
-bool ReadWhole(const QString& path, QByteArray* bytes, QString* fault) {
-    QFile file(path);
-    if (!file.exists()) {
-        *fault = QStringLiteral("file not found");
-        return false;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *fault = QStringLiteral("cannot be read: %1").arg(file.errorString());
-        return false;
-    }
-    *bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *fault = QStringLiteral("cannot be read: %1").arg(file.errorString());
-        return false;
-    }
-    return true;
-}
-
-// Well-formed XML with a Designer <ui> root, before the loader sees it: the loader's own
-// reports are vaguer and it recurses once per nesting level.
-bool CheckXml(const QByteArray& bytes, QString* fault) {
-    QXmlStreamReader xml(bytes);
-    int depth = 0;
-    bool sawRoot = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (!sawRoot && xml.name() != QLatin1String("ui")) {
-                *fault = QStringLiteral("not a Qt Designer file (root element <%1>, not <ui>)")
-                             .arg(xml.name());
-                return false;
-            }
-            sawRoot = true;
-            if (++depth > kMaxXmlDepth) {
-                *fault = QStringLiteral("elements nested deeper than %1 at line %2")
-                             .arg(kMaxXmlDepth).arg(xml.lineNumber());
-                return false;
-            }
-        } else if (xml.isEndElement()) {
-            --depth;
-        }
-    }
-    if (xml.hasError()) {
-        *fault = QStringLiteral("malformed XML at line %1, column %2: %3")
-                     .arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString());
-        return false;
-    }
-    if (!sawRoot) {
-        *fault = QStringLiteral("malformed XML: no elements");
-        return false;
-    }
-    return true;
-}
-
 std::unique_ptr<QWidget> Build(const QByteArray& bytes, const QString& path, QString* fault) {
     // The loader's constructor loads every Designer plugin on the library path (one of them
     // pulls in Qt Quick). Panel files use no plugins: it is made with the path empty.
@@ -193,6 +138,21 @@ std::unique_ptr<QWidget> Build(const QByteArray& bytes, const QString& path, QSt
     return nullptr;
 }
 
+// A panel whose layout needs more room than any screen gives would have the window system
+// allocate a window of that size.
+constexpr int kMaxPanelExtent = 2 * kMaxPanelPixels;
+
+bool FitsAScreen(QWidget* root, QString* fault) {
+    const QSize need = root->minimumSizeHint().expandedTo(root->minimumSize());
+    if (need.width() <= kMaxPanelExtent && need.height() <= kMaxPanelExtent) {
+        return true;
+    }
+    *fault = QStringLiteral("the panel needs at least %1 x %2 pixels, more than the %3 x %3 a "
+                            "panel may take").arg(need.width()).arg(need.height())
+                 .arg(kMaxPanelExtent);
+    return false;
+}
+
 QString OneLine(QString text) {
     return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
 }
@@ -207,7 +167,7 @@ bool LoadPanelFile(const QString& fileName, int resource, const QStringList& sea
     bool ok = Locate(fileName, searchDirs, &path, fault);
     if (ok) {
         *where = path;
-        ok = ReadWhole(path, &bytes, fault);
+        ok = ReadPanelFile(path, &bytes, fault);
     }
     if (ok && resource != 1) {
         *fault = QStringLiteral("no resource %1: a panel file holds one panel, resource 1")
@@ -215,12 +175,12 @@ bool LoadPanelFile(const QString& fileName, int resource, const QStringList& sea
         ok = false;
     }
     if (ok) {
-        ok = CheckXml(bytes, fault);
+        ok = CheckPanelXml(bytes, fault);
     }
     std::unique_ptr<QWidget> root;
     if (ok) {
         root = Build(bytes, path, fault);
-        ok = root != nullptr;
+        ok = root != nullptr && FitsAScreen(root.get(), fault);
     }
     if (ok) {
         ok = BindPanel(root.get(), panel, fault);

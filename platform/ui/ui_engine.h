@@ -65,6 +65,10 @@ void DiscardAllPanels();
 void DeliverControlEvent(int panel, int control, int event);
 void DeliverPanelEvent(int panel, int event);
 
+// Called just before each timer tick reaches its callback (the bus view marks where a tick's
+// port accesses begin). Null for none.
+void SetTimerTickObserver(std::function<void()> observer);
+
 // Where files named without a directory are looked for; unset: the executable's directory,
 // then the data directory installed beside it (../share/pinwork).
 void SetSearchDirs(std::optional<QStringList> dirs);

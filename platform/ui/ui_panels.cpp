@@ -29,6 +29,7 @@ struct Registry {
     std::optional<QStringList> searchDirs;
     bool inCallback = false;
     std::deque<std::function<void()>> waiting;
+    std::function<void()> tickObserver;
 };
 
 // Never destroyed: panels are widgets, and widgets must not outlive the application object
@@ -156,6 +157,9 @@ void DeliverControlEvent(int panel, int control, int event) {
         int status = 0;
         ControlSlot* slot = FindControl(panel, control, &status);
         if (slot != nullptr && slot->callback != nullptr) {
+            if (event == EVENT_TIMER_TICK && R().tickObserver) {
+                R().tickObserver();
+            }
             slot->callback(panel, control, event, nullptr, 0, 0);
         }
     }, event == EVENT_TIMER_TICK);
@@ -168,6 +172,10 @@ void DeliverPanelEvent(int panel, int event) {
             p->callback(panel, event, nullptr, 0, 0);
         }
     }, false);
+}
+
+void SetTimerTickObserver(std::function<void()> observer) {
+    R().tickObserver = std::move(observer);
 }
 
 void SetSearchDirs(std::optional<QStringList> dirs) { R().searchDirs = std::move(dirs); }

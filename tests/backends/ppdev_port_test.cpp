@@ -12,11 +12,15 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/state.h"
 #include "platform/io.h"
+#include "port/spp.h"
+#include "spi/spi.h"
 #include "temp_dir.h"
 
 namespace {
@@ -159,6 +163,52 @@ TEST_F(Ppdev, AFailingAccessIsReportedOnceAndAFailedReadGivesAllOnes) {
     ASSERT_EQ(kernel.warnings.size(), 1u);
     EXPECT_NE(kernel.warnings[0].find("LPT at 378h"), std::string::npos) << kernel.warnings[0];
     EXPECT_NE(kernel.warnings[0].find("PPRSTATUS"), std::string::npos) << kernel.warnings[0];
+}
+
+// Records which register each access reached, in order, as the ioctl that serves it.
+class AccessLog final : public PortBackend {
+public:
+    AccessLog(std::unique_ptr<PortBackend> inner, Log* log) : inner_(std::move(inner)), log_(log) {}
+    void WriteData(std::uint8_t v) override { Note("PPWDATA"); inner_->WriteData(v); }
+    std::uint8_t ReadData() override { Note("PPRDATA"); return inner_->ReadData(); }
+    std::uint8_t ReadStatus() override { Note("PPRSTATUS"); return inner_->ReadStatus(); }
+    void WriteControl(std::uint8_t v) override { Note("PPWCONTROL"); inner_->WriteControl(v); }
+    std::uint8_t ReadControl() override { Note("PPRCONTROL"); return inner_->ReadControl(); }
+
+private:
+    void Note(const char* request) { log_->push_back(request); }
+    std::unique_ptr<PortBackend> inner_;
+    Log* log_;
+};
+
+// A whole converter-mode tick through the engine: each register access is the one ioctl
+// that does it and nothing else; no claim, mode query or read-back comes between.
+TEST_F(Ppdev, AConverterTickMakesOneIoctlPerAccessAndNoOther) {
+    PortOpenResult opened = Open(0x378);
+    ASSERT_TRUE(opened.port);
+    Log accesses;
+    InstallPort(0x378, std::make_unique<AccessLog>(std::move(opened.port), &accesses));
+    App = ApplicationState{};
+    App.LptBase = 0x378;
+    App.StatusPort = 0x379;
+    App.ControlPort = 0x37A;
+    kernel.log.clear();
+    kernel.registers[PPRSTATUS] = 0x08;  // ERROR high: the ADC is ready at once
+
+    InizailizeSpiBus(0x05);
+    GetADC();
+    SetDAC(1.0);
+    ReadSppStatus(0);
+    WriteSppControl(1, 0, 1, 0, 0);
+    ClosePort();
+
+    ASSERT_FALSE(accesses.empty());
+    ASSERT_EQ(kernel.log.size(), accesses.size() + 2) << "the tick, then the release";
+    for (std::size_t i = 0; i < accesses.size(); ++i) {
+        const std::string& call = kernel.log[i];
+        EXPECT_EQ(call.substr(0, call.find(' ', 2)), "7 " + accesses[i]) << "access " << i;
+    }
+    EXPECT_EQ(kernel.log[accesses.size()], "7 PPRELEASE");
 }
 
 struct OpenFailureCase {

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <deque>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -107,7 +113,7 @@ TEST(LineTrace, WritesTheExactDumpForAShortRunOfAccesses) {
     EXPECT_EQ(ReadFile(path), expected);
 }
 
-TEST(LineTrace, IsOnDiskAsTheProgramRunsAndCompleteAtTheEnd) {
+TEST(LineTrace, IsOnDiskWhenTheProgramWaitsAndCompleteAtTheEnd) {
     TempDir dir;
     const auto path = dir.path() / "live.vcd";
     std::string error;
@@ -119,7 +125,9 @@ TEST(LineTrace, IsOnDiskAsTheProgramRunsAndCompleteAtTheEnd) {
                                                          std::deque<std::uint8_t>{0x08}),
                           trace);
     port->WriteData(0x10);
-    port->ReadStatus();  // the program waits on an input: what came before is on disk
+    port->ReadStatus();
+    EXPECT_EQ(ReadFile(path).find("#1\n"), std::string::npos) << "buffered, not yet written";
+    FlushVcdTrace(*trace);  // the program is about to wait: what came before is on disk
     std::string text = ReadFile(path);
     EXPECT_NE(text.find("#1\n1!\n#2\n1%\n"), std::string::npos) << text;
 
@@ -129,6 +137,103 @@ TEST(LineTrace, IsOnDiskAsTheProgramRunsAndCompleteAtTheEnd) {
     trace.reset();
     text = ReadFile(path);
     EXPECT_EQ(text.substr(text.size() - 3), "#3\n");
+}
+
+// A port kept busy without a pause still reaches the disk within a second: a run killed
+// outright loses no more than that.
+TEST(LineTrace, ABusyPortIsWrittenOutWithinASecond) {
+    TempDir dir;
+    const auto path = dir.path() / "busy.vcd";
+    std::string error;
+    auto trace = OpenVcdTrace(path.string(), &error);
+    ASSERT_TRUE(trace) << error;
+    auto port = TracePort(std::make_unique<ScriptedPort>(0x00, 0x00, std::deque<std::uint8_t>{}),
+                          trace);
+    port->WriteData(0x01);
+    const std::size_t before = ReadFile(path).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    for (int i = 0; i < 300; ++i) {
+        port->WriteData(0x01);  // no change: nothing to write but the clock is looked at
+    }
+    const std::string text = ReadFile(path);
+    EXPECT_GT(text.size(), before);
+    EXPECT_NE(text.find("#1\n1&\n"), std::string::npos) << text;
+}
+
+// Many more changes than the buffer holds, at times of many digits: the dump is what a plain
+// formatter writes for the same accesses.
+TEST(LineTrace, ALongRunIsWrittenWholeAcrossManyBuffers) {
+    TempDir dir;
+    const auto path = dir.path() / "long.vcd";
+    std::string error;
+    std::string expected;
+    {
+        auto trace = OpenVcdTrace(path.string(), &error);
+        ASSERT_TRUE(trace) << error;
+        auto port = TracePort(
+            std::make_unique<ScriptedPort>(0x00, 0x00, std::deque<std::uint8_t>{}), trace);
+        char line[64];
+        for (std::uint64_t n = 1; n <= 1200000; ++n) {
+            const bool high = (n % 7) < 3;
+            port->WriteData(high ? 0x01 : 0x00);
+            if (n == 1 || (n % 7) == 0 || (n % 7) == 3) {  // d0 starts low
+                std::snprintf(line, sizeof line, "#%llu\n%c&\n", static_cast<unsigned long long>(n),
+                              high ? '1' : '0');
+                expected += line;
+            }
+        }
+        expected += "#1200001\n";
+    }
+    const std::string text = ReadFile(path);
+    ASSERT_GT(text.size(), 20u * 65536u);
+    const std::string tail = text.substr(text.find("$end\n#", text.find("$dumpvars")) + 5);
+    EXPECT_TRUE(tail == expected) << "the dump differs from the plain formatter's";
+}
+
+// A second trace into a file that one is writing is refused, and the first is left whole.
+TEST(LineTrace, ASecondTraceIntoTheSameFileIsRefused) {
+    TempDir dir;
+    const auto path = dir.path() / "shared.vcd";
+    std::string error;
+    auto first = OpenVcdTrace(path.string(), &error);
+    ASSERT_TRUE(first) << error;
+    const std::string header = ReadFile(path);
+    EXPECT_FALSE(OpenVcdTrace(path.string(), &error));
+    EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+    EXPECT_NE(error.find("another program is writing a trace to it"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(path), header);
+    first.reset();  // the lock goes with the first trace
+    EXPECT_TRUE(OpenVcdTrace(path.string(), &error)) << error;
+}
+
+// A file that takes no bytes fails at once, naming the file and the reason.
+TEST(LineTrace, AFileThatCannotBeWrittenFailsAtTheStart) {
+    std::string error;
+    EXPECT_FALSE(OpenVcdTrace("/dev/full", &error));
+    EXPECT_EQ(error, "cannot write the trace file /dev/full: No space left on device");
+}
+
+// The reader of a trace going through a pipe goes away mid-run: the fault is kept, named, and
+// nothing more is written.
+TEST(LineTrace, AWriteThatFailsMidRunIsKeptAsTheFault) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);
+    const std::string path = "/proc/self/fd/" + std::to_string(fds[1]);
+    std::string error;
+    auto trace = OpenVcdTrace(path, &error);
+    ASSERT_TRUE(trace) << error;
+    ::close(fds[1]);
+    EXPECT_EQ(VcdTraceFault(*trace), "");
+    ::close(fds[0]);
+    auto port = TracePort(std::make_unique<ScriptedPort>(0x00, 0x00, std::deque<std::uint8_t>{}),
+                          trace);
+    port->WriteData(0xFF);
+    FlushVcdTrace(*trace);
+    EXPECT_EQ(VcdTraceFault(*trace), "cannot write the trace file " + path + ": Broken pipe");
+    port.reset();
+    trace.reset();
+    std::signal(SIGPIPE, oldPipe);
 }
 
 TEST(LineTrace, ATraceWithNoPortStillEndsAsAValidDump) {

@@ -51,7 +51,7 @@ TEST(BenchOptions, SettingsReachThePortAndMemoryOfTheEngine) {
 TEST(BenchOptions, BadSettingsNameTheSettingAndTheValue) {
     struct Case {
         Args args;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {{"--bench", "--bench-lpt1", "0x10000"},
@@ -66,7 +66,12 @@ TEST(BenchOptions, BadSettingsNameTheSettingAndTheValue) {
         {{"--bench", "--bench-conversion-reads=1000001"},
          "--bench-conversion-reads: '1000001' is no count"},
         {{"--bench", "--bench-adc"}, "option --bench-adc needs a value"},
-        {{"--bench-adc=dead"}, "the --bench-... settings need --bench"},
+        {{"--bench-adc=dead"}, "--bench-adc is a setting of --bench: it needs --bench"},
+        {{"--direct-io", "--bench-lpt1", "0"},
+         "--bench-lpt1 is a setting of --bench: it needs --bench"},
+        {{"--bench", "--bench-adc", std::string(100000, 'z')},  // cut, not echoed whole
+         "--bench-adc: '" + std::string(60, 'z') +
+             "... (100000 bytes)' is none of ok, absent, dead"},
         {{"--bench", "--bench-adcx=1"}, "unknown option '--bench-adcx=1'"},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,30 +32,55 @@ std::string ReadAll(std::FILE* file) {
     return text;
 }
 
-int ExitStatusOf(int pid) {
+int ExitStatusOf(int pid, int* signal = nullptr) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }
+    if (signal != nullptr) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In the child, before exec: standard output as the launch asks.
+void SetUpOutput(const Launch& launch, int capturedFd) {
+    if (launch.output == Output::kCaptured) {
+        ::dup2(capturedFd, STDOUT_FILENO);
+    } else if (launch.output == Output::kDevFull) {
+        const int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, STDOUT_FILENO);
+        ::close(full);
+    } else {
+        ::close(STDOUT_FILENO);
+    }
+    if (launch.unprivileged && ::geteuid() == 0) {
+        constexpr unsigned kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(126);
+        }
+    }
+    if (launch.fileSizeLimit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit),
+                           static_cast<rlim_t>(launch.fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
 }
 
 }  // namespace
 
-Outcome RunCli(const std::vector<std::string>& args) {
+Outcome RunCli(const std::vector<std::string>& args, const Launch& launch) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     if (out == nullptr || err == nullptr) throw std::runtime_error("no temporary file");
     std::vector<char*> argv = Argv(args);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(::fileno(out), STDOUT_FILENO);
+        SetUpOutput(launch, ::fileno(out));
         ::dup2(::fileno(err), STDERR_FILENO);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     Outcome outcome;
-    outcome.exitStatus = ExitStatusOf(pid);
+    outcome.exitStatus = ExitStatusOf(pid, &outcome.signal);
     outcome.out = ReadAll(out);
     outcome.err = ReadAll(err);
     std::fclose(out);
@@ -87,9 +114,12 @@ RunningCli::RunningCli(const std::vector<std::string>& args) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("no pipe");
     std::vector<char*> argv = Argv(args);
+    errFile_ = std::tmpfile();
+    if (errFile_ == nullptr) throw std::runtime_error("no temporary file");
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(fds[1], STDOUT_FILENO);
+        ::dup2(::fileno(errFile_), STDERR_FILENO);
         ::close(fds[0]);
         ::close(fds[1]);
         ::execv(argv[0], argv.data());
@@ -105,6 +135,7 @@ RunningCli::~RunningCli() {
         ExitStatusOf(pid_);
     }
     if (outFd_ >= 0) ::close(outFd_);
+    if (errFile_ != nullptr) std::fclose(errFile_);
 }
 
 bool RunningCli::ReadSome() {
@@ -126,11 +157,17 @@ void RunningCli::Signal(int signalNumber) {
     ::kill(pid_, signalNumber);
 }
 
+void RunningCli::CloseOutput() {
+    ::close(outFd_);
+    outFd_ = -1;
+}
+
 int RunningCli::Finish() {
-    while (ReadSome()) {
+    while (outFd_ >= 0 && ReadSome()) {
     }
-    const int status = ExitStatusOf(pid_);
+    const int status = ExitStatusOf(pid_, &signal_);
     pid_ = -1;
+    err_ = ReadAll(errFile_);
     return status;
 }
 

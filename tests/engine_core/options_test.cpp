@@ -68,14 +68,10 @@ TEST(EngineOptions, APluginIsChosenByItsOptionWithItsSettingsInAnyOrder) {
     EXPECT_EQ(LevelOf(ParseEngineOptions({"--fake"}, false).options), 0) << "fresh settings";
 }
 
-TEST(EngineOptions, BuiltInBackendsAndTheLastChoiceWins) {
+TEST(EngineOptions, BuiltInBackends) {
     EXPECT_EQ(ParseEngineOptions({}, false).options.backend, PortBackendKind::kPpdev);
     EXPECT_EQ(ParseEngineOptions({"--direct-io"}, false).options.backend, PortBackendKind::kDirect);
-    const ParsedOptions direct = ParseEngineOptions({"--fake", "--direct-io"}, false);
-    EXPECT_EQ(direct.options.backend, PortBackendKind::kDirect);
-    EXPECT_EQ(direct.options.pluginSettings, nullptr);
-    EXPECT_EQ(ParseEngineOptions({"--direct-io", "--fake"}, false).options.backend,
-              PortBackendKind::kPlugin);
+    EXPECT_EQ(ParseEngineOptions({"--direct-io"}, false).options.pluginSettings, nullptr);
 }
 
 TEST(EngineOptions, BadOptionsAreUsageErrors) {
@@ -88,8 +84,9 @@ TEST(EngineOptions, BadOptionsAreUsageErrors) {
         {{"--trace"}, "option --trace needs a value"},
         {{"--fake", "--fake-level"}, "option --fake-level needs a value"},
         {{"--fake", "--fake-level=x"}, "--fake-level: 'x'"},
-        {{"--fake-level=1"}, "the --fake-... settings need --fake"},
-        {{"--fake", "--fake-level=1", "--direct-io"}, "the --fake-... settings need --fake"},
+        {{"--fake-level=1"}, "--fake-level is a setting of --fake: it needs --fake"},
+        {{"--direct-io", "--fake-level", "1"},
+         "--fake-level is a setting of --fake: it needs --fake"},
         {{"--fake-level=1", "--bogus"}, "unknown option '--bogus'"},
     };
     for (const Case& c : cases) {
@@ -107,6 +104,50 @@ TEST(EngineOptions, ACommandLineToolKeepsEverythingFromItsCommandOn) {
     EXPECT_TRUE(ParseEngineOptions({"--help"}, false).options.help);
     EXPECT_TRUE(ParseEngineOptions({"--version"}, false).options.version);
     EXPECT_EQ(ParseEngineOptions({"file.txt"}, false).rest, Args{"file.txt"});
+}
+
+// A command line with two backends is refused whatever their order, naming both: taking the
+// last one would let a run meant for a simulated port reach the machine's ports.
+TEST(EngineOptions, TwoBackendsAreAUsageErrorNamingBoth) {
+    for (const Args& args : {Args{"--fake", "--direct-io"}, Args{"--direct-io", "--fake"},
+                             Args{"--direct-io", "--trace", "t.vcd", "--fake"}}) {
+        for (bool tool : {false, true}) {
+            const ParsedOptions p = ParseEngineOptions(args, tool);
+            EXPECT_EQ(p.error, args[0] + " and " + args.back() +
+                                   " both choose the port backend: give only one");
+        }
+    }
+    // The same option twice chooses one backend.
+    EXPECT_EQ(ParseEngineOptions({"--fake", "--fake"}, false).error, "");
+    EXPECT_EQ(ParseEngineOptions({"--direct-io", "--direct-io"}, false).error, "");
+}
+
+TEST(EngineOptions, AnEmptyTraceFileNameIsAUsageError) {
+    for (const Args& args : {Args{"--trace", ""}, Args{"--trace="}}) {
+        EXPECT_EQ(ParseEngineOptions(args, false).error, "--trace needs a file name");
+    }
+}
+
+TEST(EngineOptions, TheTraceClockIsASettingOfTheTrace) {
+    EXPECT_FALSE(ParseEngineOptions({"--trace", "t.vcd"}, false).options.traceWallClock);
+    EXPECT_TRUE(ParseEngineOptions({"--trace-clock=wall", "--trace", "t.vcd"}, false)
+                    .options.traceWallClock);
+    EXPECT_FALSE(ParseEngineOptions({"--trace", "t.vcd", "--trace-clock", "access"}, false)
+                     .options.traceWallClock);
+    EXPECT_EQ(ParseEngineOptions({"--trace-clock", "wall"}, false).error,
+              "--trace-clock is a setting of the line trace: it needs --trace FILE");
+    EXPECT_EQ(ParseEngineOptions({"--trace=t", "--trace-clock", "cpu"}, false).error,
+              "--trace-clock: 'cpu' is none of access, wall");
+}
+
+TEST(EngineOptions, AHugeArgumentIsCutInMessages) {
+    const std::string huge(100000, 'x');
+    const std::string error = ParseEngineOptions({"--" + huge}, false).error;
+    EXPECT_EQ(error, "unknown option '--" + std::string(58, 'x') + "... (100002 bytes)'");
+    EXPECT_EQ(Shown(std::string(60, 'y')), std::string(60, 'y'));  // short text stays whole
+    // A cut never splits a UTF-8 sequence: 59 ASCII bytes, then a two-byte character.
+    const std::string utf8 = std::string(59, 'a') + "\xC3\xA9" + std::string(10, 'b');
+    EXPECT_EQ(Shown(utf8), std::string(59, 'a') + "... (71 bytes)");
 }
 
 TEST(EngineOptions, HelpListsAPluginsOptionWithTheBackendsAndItsSettingsAfter) {
@@ -151,4 +192,14 @@ TEST(EngineOptions, APluginWindowOpensByItsOption) {
     EXPECT_EQ(windowsOpened, 0);
     OpenBackendWindow("--fake");
     EXPECT_EQ(windowsOpened, 1);
+}
+
+TEST(EngineOptions, BusViewAtStart) {
+    EXPECT_FALSE(ParseEngineOptions({}, false).options.busView);
+    const ParsedOptions p = ParseEngineOptions({"--bus-view", "--trace", "run.vcd"}, false);
+    ASSERT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.busView);
+    EXPECT_NE(ParseEngineOptions({"--bus-view=yes"}, false).error, "");  // it takes no value
+    EXPECT_NE(std::string(EngineWindowOptionsHelp()).find("--bus-view"), std::string::npos);
+    EXPECT_NE(std::string(EngineWindowOptionsHelp()).find("Ctrl+L"), std::string::npos);
 }

@@ -46,7 +46,32 @@ const BadFile kBadFiles[] = {
      false},
     {"Directory", "Folder.uir",
      [](const QTemporaryDir& d, const QString& n) { QDir(d.path()).mkdir(n); }, 1,
-     "cannot be read", false},
+     "cannot be read: a directory, not a regular file", false},
+    // Opening a FIFO for reading waits for a writer: the type is checked first.
+    {"Fifo", "Pipe.uir",
+     [](const QTemporaryDir& d, const QString& n) {
+         mkfifo(qPrintable(QDir(d.path()).filePath(n)), 0600);
+     },
+     1, "cannot be read: a FIFO, not a regular file", false},
+    {"Device", "Device.uir",
+     [](const QTemporaryDir& d, const QString& n) {
+         symlink("/dev/null", qPrintable(QDir(d.path()).filePath(n)));
+     },
+     1, "cannot be read: a character device, not a regular file", false},
+    {"LinkToAFifo", "Link.uir",
+     [](const QTemporaryDir& d, const QString& n) {
+         mkfifo(qPrintable(QDir(d.path()).filePath("pipe")), 0600);
+         symlink("pipe", qPrintable(QDir(d.path()).filePath(n)));
+     },
+     1, "a FIFO", false},
+    // A valid panel padded past the size cap is refused before it is read.
+    {"Oversized", "Large.uir",
+     [](const QTemporaryDir& d, const QString& n) {
+         std::string xml = FixturePanelXml();
+         xml.insert(xml.find("<ui"), "<!--" + std::string(5 << 20, ' ') + "-->");
+         Write(xml, d, n);
+     },
+     1, "more than the 4194304 a panel file may have", false},
     {"NoPermission", "Locked.uir",
      [](const QTemporaryDir& d, const QString& n) {
          chmod(qPrintable(WriteFile(d, n, FixturePanelXml())), 0);
@@ -139,7 +164,12 @@ void PrintTo(const BadFile& c, std::ostream* os) { *os << c.label; }
 
 class LoaderFailure : public ::testing::TestWithParam<BadFile> {
 protected:
-    void TearDown() override { ui_testing::ResetEngine(); }
+    // A load that blocks ends the test process instead of hanging the suite.
+    void SetUp() override { alarm(30); }
+    void TearDown() override {
+        alarm(0);
+        ui_testing::ResetEngine();
+    }
 };
 
 TEST_P(LoaderFailure, NegativeHandleAndOneLineNamingFileAndFault) {

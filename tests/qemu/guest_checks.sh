@@ -238,3 +238,35 @@ scenario_faults() {
     expect lockdown-bios-message ok 'kernel lockdown is on' \
         "taken from the kernel's parallel-port list" '^LPT1 +378h'
 }
+
+# Not a check of behaviour: the figures of ppdev_benchmarks (pinwork-cli's ticks through
+# ppdev beside a plain loop of the same ioctls), with the ratios worked out from the
+# medians of its CSV output.
+scenario_bench() {
+    load_modules parport parport_pc ppdev
+    # What a clock read costs in the guest depends on it (monitor reads the clock per tick).
+    run cat /sys/devices/system/clocksource/clocksource0/current_clocksource
+    echo "  \$ ppdev_benchmarks"
+    timeout -s KILL 600 /bin/ppdev_benchmarks --benchmark_repetitions=25 \
+        --benchmark_enable_random_interleaving=true --benchmark_min_time=0.05 \
+        --benchmark_report_aggregates_only=true --benchmark_out=/tmp/bench.csv \
+        --benchmark_out_format=csv 2>&1 | sed 's/^/  | /'
+    [ -s /tmp/bench.csv ] || { fail ppdev-benchmarks "no figures written"; return; }
+    # The context lines, then a header "name,...", then the counters; per_access is seconds
+    # per register access.
+    awk -F, '
+        /^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); col[$i] = i } next }
+        !("per_access" in col) { next }
+        { gsub(/"/, "", $1) }
+        $1 ~ /_median$/ { n = $1; sub(/_median$/, "", n); t[n] = $col["per_access"]
+                          io[n] = $col["ioctls_per_access"] }
+        END {
+            if (!("BM_PlainIoctlLoop" in t) || !("BM_PinworkMonitor/2000" in t)) exit 1
+            printf "PINWORK-FIGURE ioctls per register access: %.2f\n", io["BM_PinworkTick"]
+            for (n in t) printf "PINWORK-FIGURE %s: %.3f us per access\n", n, t[n] * 1e6
+            printf "PINWORK-FIGURE pinwork-cli monitor / plain ioctl loop: %.3fx\n", \
+                t["BM_PinworkMonitor/2000"] / t["BM_PlainIoctlLoop"]
+            printf "PINWORK-FIGURE engine tick alone / plain ioctl loop: %.3fx\n", \
+                t["BM_PinworkTick"] / t["BM_PlainIoctlLoop"]
+        }' /tmp/bench.csv && pass ppdev-benchmarks || fail ppdev-benchmarks "no medians in the CSV"
+}

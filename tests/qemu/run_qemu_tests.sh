@@ -9,10 +9,12 @@
 # one PASS or FAIL line per check and this script compares them with the checks expected.
 #
 # Usage: run_qemu_tests.sh --work DIR --cli PINWORK_CLI --probe PROBE
-#                          [--backend-tests BACKEND_TESTS] SCENARIO...
+#                          [--backend-tests BACKEND_TESTS] [--ppdev-benchmarks PROGRAM]
+#                          SCENARIO...
 # With --backend-tests, the backends' own GoogleTest cases for a real port, which skip on a
 # machine without one, run in the one-port guest.
-# Scenarios: one-port two-ports no-port faults. Exit 0 all passed, 1 a failure, 77 skipped
+# Scenarios: one-port two-ports no-port faults, and bench (not a test: the figures of
+# --ppdev-benchmarks on one port, which scripts/qemu-bench.sh asks for). Exit 0 all passed, 1 a failure, 77 skipped
 # (the reason is printed) where QEMU or the kernel package cannot be had.
 set -euo pipefail
 
@@ -38,6 +40,7 @@ declare -A EXPECTED=(
             bios-as-user-message lpt1-by-name-as-user holder-claimed busy-message busy-message-user busy-released
             lp-busy-message lp-released direct-privilege-message lockdown-privilege-message
             lockdown-bios-message"
+  [bench]="ppdev-benchmarks"
 )
 # The -parallel options of each scenario's machine, relative to its log directory.
 declare -A PARALLEL=(
@@ -45,18 +48,20 @@ declare -A PARALLEL=(
   [two-ports]="-parallel file:lpt-a.out -parallel file:lpt-b.out"
   [no-port]="-parallel none"
   [faults]="-parallel file:lpt.out"
+  [bench]="-parallel file:lpt.out"
 )
 
 skip() { echo "SKIPPED: $*"; exit "$SKIP"; }
 die() { echo "ERROR: $*" >&2; exit 1; }
 
-work="" cli="" probe="" backend_tests="" scenarios=()
+work="" cli="" probe="" backend_tests="" ppdev_benchmarks="" scenarios=()
 while (($#)); do
   case "$1" in
     --work) work="$2"; shift 2 ;;
     --cli) cli="$2"; shift 2 ;;
     --probe) probe="$2"; shift 2 ;;
     --backend-tests) backend_tests="$2"; shift 2 ;;
+    --ppdev-benchmarks) ppdev_benchmarks="$2"; shift 2 ;;
     -*) die "unknown option $1" ;;
     *) scenarios+=("$1"); shift ;;
   esac
@@ -65,6 +70,7 @@ done
   die "usage: $0 --work DIR --cli PINWORK_CLI --probe PROBE [--backend-tests PROGRAM] SCENARIO..."
 mkdir -p "$work" && work="$(cd "$work" && pwd)"   # each boot runs in its own directory
 [[ -z "$backend_tests" || -x "$backend_tests" ]] || die "no test program $backend_tests"
+[[ -z "$ppdev_benchmarks" || -x "$ppdev_benchmarks" ]] || die "no program $ppdev_benchmarks"
 [[ -z "$backend_tests" ]] || EXPECTED[one-port]+=" backend-real-ppdev backend-real-direct"
 ((${#scenarios[@]})) || scenarios=(one-port two-ports no-port faults)
 for s in "${scenarios[@]}"; do [[ -n "${EXPECTED[$s]:-}" ]] || die "unknown scenario $s"; done
@@ -207,6 +213,7 @@ build_initramfs() {
   copy_program "$cli" "$root" pinwork-cli
   copy_program "$probe" "$root" pinwork-qemu-probe
   [[ -z "$backend_tests" ]] || copy_program "$backend_tests" "$root" backend_tests
+  [[ -z "$ppdev_benchmarks" ]] || copy_program "$ppdev_benchmarks" "$root" ppdev_benchmarks
   for m in $MODULES; do cp "$kernel_dir/$m.ko" "$root/lib/modules/"; done
   install -m 0755 "$HERE/guest_init.sh" "$root/init"
   install -m 0644 "$HERE/guest_checks.sh" "$root/checks.sh"

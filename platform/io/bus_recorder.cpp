@@ -1,0 +1,94 @@
+#include "platform/io/bus_recorder.h"
+
+#include <bit>
+
+BusRecorder::BusRecorder(std::size_t capacity)
+    : ring_(std::bit_ceil(capacity < 2 ? std::size_t{2} : capacity)), mask_(ring_.size() - 1) {}
+
+void BusRecorder::MarkTick(std::chrono::steady_clock::time_point when) {
+    if (!recording_) {
+        return;
+    }
+    if (!ticks_.empty() && ticks_.back().seq == next_) {
+        ticks_.back().time = when;  // the last tick made no access: this one starts there
+        return;
+    }
+    ticks_.push_back(BusTick{next_, when});
+    while (ticks_.size() > 1 && ticks_[1].seq <= begin()) {
+        ticks_.pop_front();  // keep one tick that began before the oldest access held
+    }
+}
+
+namespace {
+
+class RecordedPort final : public PortBackend {
+public:
+    RecordedPort(std::unique_ptr<PortBackend> inner, std::shared_ptr<BusRecorder> recorder)
+        : inner_(std::move(inner)), recorder_(std::move(recorder)) {}
+
+    const BusRecorder* recorder() const { return recorder_.get(); }
+    std::unique_ptr<PortBackend> Release() { return std::move(inner_); }
+
+    // Writes are recorded after they are made and reads with the byte they returned, so the
+    // record follows the port's own order.
+    void WriteData(std::uint8_t value) override {
+        inner_->WriteData(value);
+        recorder_->Record(BusOp::kDataWrite, value);
+    }
+    std::uint8_t ReadData() override { return Read(BusOp::kDataRead, inner_->ReadData()); }
+    std::uint8_t ReadStatus() override { return Read(BusOp::kStatusRead, inner_->ReadStatus()); }
+    void WriteControl(std::uint8_t value) override {
+        inner_->WriteControl(value);
+        recorder_->Record(BusOp::kControlWrite, value);
+    }
+    std::uint8_t ReadControl() override { return Read(BusOp::kControlRead, inner_->ReadControl()); }
+
+private:
+    std::uint8_t Read(BusOp op, std::uint8_t value) {
+        recorder_->Record(op, value);
+        return value;
+    }
+
+    std::unique_ptr<PortBackend> inner_;
+    std::shared_ptr<BusRecorder> recorder_;
+};
+
+}  // namespace
+
+PortDecorator RecordWhileOn(std::shared_ptr<BusRecorder> recorder) {
+    return [recorder = std::move(recorder)](std::unique_ptr<PortBackend> inner) {
+        return recorder->recording() ? RecordPort(std::move(inner), recorder) : std::move(inner);
+    };
+}
+
+std::function<void()> MarkTicksWhileOn(std::shared_ptr<BusRecorder> recorder) {
+    return [recorder = std::move(recorder)] {
+        if (recorder->recording()) recorder->MarkTick(std::chrono::steady_clock::now());
+    };
+}
+
+void StartRecording(const std::shared_ptr<BusRecorder>& recorder) {
+    recorder->SetRecording(true);
+    ChangeOpenPort([&recorder](std::unique_ptr<PortBackend> port) {
+        const auto* recorded = dynamic_cast<RecordedPort*>(port.get());
+        if (recorded != nullptr && recorded->recorder() == recorder.get()) return port;
+        return RecordPort(std::move(port), recorder);
+    });
+}
+
+void StopRecording(const std::shared_ptr<BusRecorder>& recorder) {
+    recorder->SetRecording(false);
+    ChangeOpenPort([&recorder](std::unique_ptr<PortBackend> port) {
+        auto* recorded = dynamic_cast<RecordedPort*>(port.get());
+        if (recorded == nullptr || recorded->recorder() != recorder.get()) return port;
+        return recorded->Release();
+    });
+}
+
+std::unique_ptr<PortBackend> RecordPort(std::unique_ptr<PortBackend> inner,
+                                        std::shared_ptr<BusRecorder> recorder) {
+    if (!inner || !recorder) {
+        return inner;
+    }
+    return std::make_unique<RecordedPort>(std::move(inner), std::move(recorder));
+}

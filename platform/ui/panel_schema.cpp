@@ -1,0 +1,379 @@
+#include "platform/ui/panel_schema.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <QRect>
+#include <QXmlStreamReader>
+
+#include "platform/ui/panel_schema_rules.h"
+
+namespace ui {
+namespace {
+
+using schema::Child;
+using schema::Kind;
+
+struct Frame {
+    Kind kind = Kind::kUi;
+    QLatin1String element;      // the grammar's own name for it
+    QString property;           // the property this element is (part of) the value of
+    QString cls;                // a widget's or layout's class
+    QString name;               // a widget's or layout's name
+    std::uint32_t seen = 0;     // the children seen, by their place in the grammar
+    int children = 0;
+    QString text;
+    QString brushStyle;
+    std::vector<QRect> cells;   // the cells taken in a grid or form layout
+};
+
+bool Has(const Frame& f, const char* child) {
+    const auto children = schema::Children(f.kind);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (QLatin1String(children[i].name) == QLatin1String(child)) {
+            return (f.seen & (1u << i)) != 0;
+        }
+    }
+    return false;
+}
+
+bool IsSymbol(const QString& text) {
+    if (QStringView(text).trimmed().isEmpty()) return false;
+    for (QChar c : text) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char(':') &&
+            c != QLatin1Char('|') && !c.isSpace()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class Checker {
+public:
+    explicit Checker(const QByteArray& bytes) : xml_(bytes) {}
+    bool run(QString* fault);
+
+private:
+    bool start();
+    bool enter(Frame& parent, Frame* f);
+    bool attributes(Frame* f);
+    bool ownAttributes(Frame* f, const QXmlStreamAttributes& attrs);
+    bool takeCell(Frame& layout);
+    bool end();
+    bool finish(const Frame& f);
+    bool checkText(const Frame& f);
+    bool characters();
+    bool fail(const QString& what) {
+        fault_ = QStringLiteral("line %1: %2").arg(xml_.lineNumber()).arg(what);
+        return false;
+    }
+
+    QXmlStreamReader xml_;
+    std::vector<Frame> stack_;
+    int elements_ = 0;
+    int objects_ = 0;
+    bool sawRoot_ = false;
+    QString fault_;
+};
+
+bool Checker::run(QString* fault) {
+    bool ok = true;
+    while (ok && !xml_.atEnd()) {
+        switch (xml_.readNext()) {
+        case QXmlStreamReader::StartElement: ok = start(); break;
+        case QXmlStreamReader::EndElement: ok = end(); break;
+        case QXmlStreamReader::Characters: ok = characters(); break;
+        case QXmlStreamReader::DTD:
+            ok = fail(QStringLiteral("a document type declaration, which a panel file has not"));
+            break;
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::ProcessingInstruction:
+            ok = fail(QStringLiteral("a processing instruction or entity, which a panel file "
+                                     "has not"));
+            break;
+        default: break;
+        }
+    }
+    if (ok && xml_.hasError()) {
+        fault_ = QStringLiteral("malformed XML at line %1, column %2: %3")
+                     .arg(xml_.lineNumber()).arg(xml_.columnNumber()).arg(xml_.errorString());
+        ok = false;
+    } else if (ok && !sawRoot_) {
+        fault_ = QStringLiteral("malformed XML: no elements");
+        ok = false;
+    }
+    if (!ok) *fault = fault_;
+    return ok;
+}
+
+bool Checker::start() {
+    if (++elements_ > kMaxPanelElements) {
+        return fail(QStringLiteral("more than %1 elements").arg(kMaxPanelElements));
+    }
+    Frame f;
+    f.kind = Kind::kUi;
+    f.element = QLatin1String("ui");
+    if (stack_.empty()) {
+        if (xml_.name() != f.element) {
+            fault_ = QStringLiteral("not a Qt Designer file (root element <%1>, not <ui>)")
+                         .arg(xml_.name().left(40));
+            return false;
+        }
+        sawRoot_ = true;
+    } else if (!enter(stack_.back(), &f)) {
+        return false;
+    }
+    if (!attributes(&f)) return false;
+    stack_.push_back(std::move(f));
+    return true;
+}
+
+// Places `f` in its parent: a child the grammar allows there, as often as it allows.
+bool Checker::enter(Frame& parent, Frame* f) {
+    if (static_cast<int>(stack_.size()) >= kMaxPanelDepth) {
+        return fail(QStringLiteral("elements nested deeper than %1").arg(kMaxPanelDepth));
+    }
+    const auto children = schema::Children(parent.kind);
+    std::size_t i = 0;
+    while (i < children.size() && xml_.name() != QLatin1String(children[i].name)) ++i;
+    if (i == children.size()) {
+        return fail(QStringLiteral("<%1> cannot hold <%2>").arg(parent.element, xml_.name().left(40)));
+    }
+    const Child& child = children[i];
+    f->element = QLatin1String(child.name);
+    if (!child.many && (parent.seen & (1u << i)) != 0) {
+        return fail(QStringLiteral("<%1> holds more than one <%2>").arg(parent.element, f->element));
+    }
+    if ((parent.kind == Kind::kProperty || parent.kind == Kind::kLayoutItem) &&
+        parent.children > 0) {
+        return fail(QStringLiteral("<%1> holds more than one value").arg(parent.element));
+    }
+    // A bounded property takes a <number>: the value of any other type would be converted to
+    // an int unchecked (true is 1, "1000000000" is 1000000000).
+    if (parent.kind == Kind::kProperty && child.kind != Kind::kNumber &&
+        schema::IsBounded(schema::NumberRange(parent.property))) {
+        return fail(QStringLiteral("property \"%1\" takes a <number>, not <%2>")
+                        .arg(parent.property, f->element));
+    }
+    if (child.kind == Kind::kListItem && !schema::HoldsListItems(parent.cls)) {
+        return fail(QStringLiteral("widget \"%1\" of class %2 holds no items")
+                        .arg(parent.name, parent.cls));
+    }
+    parent.seen |= 1u << i;
+    ++parent.children;
+    f->kind = child.kind;
+    f->property = parent.property;
+    return true;
+}
+
+bool Checker::attributes(Frame* f) {
+    const QXmlStreamAttributes attrs = xml_.attributes();
+    for (const QXmlStreamAttribute& a : attrs) {
+        if (!schema::AttributeAllowed(f->kind, f->element, a.qualifiedName())) {
+            return fail(QStringLiteral("<%1> has no attribute \"%2\"")
+                            .arg(f->element, a.qualifiedName().left(40)));
+        }
+        if (const QString why = schema::AttributeFault(a.qualifiedName(), a.value());
+            !why.isEmpty()) {
+            return fail(QStringLiteral("attribute %1 of <%2> %3")
+                            .arg(a.qualifiedName(), f->element, why));
+        }
+    }
+    if (f->kind == Kind::kWidget || f->kind == Kind::kLayout || f->kind == Kind::kSpacer ||
+        f->kind == Kind::kProperty) {
+        f->cls = attrs.value(QLatin1String("class")).toString();
+        f->name = attrs.value(QLatin1String("name")).toString();
+    }
+    if (!ownAttributes(f, attrs)) return false;
+    if (f->kind == Kind::kWidget || f->kind == Kind::kLayout || f->kind == Kind::kSpacer) {
+        if (++objects_ > kMaxPanelObjects) {
+            return fail(QStringLiteral("more than %1 widgets, layouts and spacers")
+                            .arg(kMaxPanelObjects));
+        }
+    }
+    return true;
+}
+
+// What each kind of element needs of its attributes.
+bool Checker::ownAttributes(Frame* f, const QXmlStreamAttributes& attrs) {
+    switch (f->kind) {
+    case Kind::kWidget:
+        if (!schema::IsWidgetClass(f->cls)) {
+            return fail(QStringLiteral("widget \"%1\" of class %2 cannot be built: a panel holds "
+                                       "no such widget").arg(f->name, f->cls.left(40)));
+        }
+        break;
+    case Kind::kLayout:
+        if (!schema::IsLayoutClass(f->cls)) {
+            return fail(QStringLiteral("layout \"%1\" of class %2 cannot be built: a panel holds "
+                                       "no such layout").arg(f->name, f->cls.left(40)));
+        }
+        break;
+    case Kind::kLayoutItem:
+        if (!takeCell(stack_.back())) return false;
+        break;
+    case Kind::kProperty:
+        if (f->name.isEmpty()) return fail(QStringLiteral("a <%1> without a name").arg(f->element));
+        f->property = f->name;
+        break;
+    case Kind::kBrush:
+        f->brushStyle = attrs.value(QLatin1String("brushstyle")).toString();
+        break;
+    case Kind::kGradient: {
+        if (!attrs.hasAttribute(QLatin1String("type"))) {
+            return fail(QStringLiteral("<gradient> without a type"));
+        }
+        break;
+    }
+    case Kind::kColorRole:
+        if (!attrs.hasAttribute(QLatin1String("role"))) {
+            return fail(QStringLiteral("<colorrole> without a role"));
+        }
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// One item per cell: the form builder would stack a second item over the first in a grid, and
+// a form layout refuses it and drops the item.
+bool Checker::takeCell(Frame& layout) {
+    const QXmlStreamAttributes attrs = xml_.attributes();
+    auto number = [&attrs](const char* name, int absent) {
+        const auto v = attrs.value(QLatin1String(name));
+        return v.isEmpty() ? absent : v.toInt();   // already checked to be in range
+    };
+    const int row = number("row", 0);
+    const int column = number("column", 0);
+    const int rows = number("rowspan", 1);
+    const int columns = number("colspan", 1);
+    const bool grid = layout.cls == QLatin1String("QGridLayout");
+    const bool form = layout.cls == QLatin1String("QFormLayout");
+    if (!grid && !form) return true;   // a box layout places items in order
+    if (row + rows > kMaxLayoutCells || column + columns > kMaxLayoutCells) {
+        return fail(QStringLiteral("the item at row %1, column %2 of layout \"%3\" reaches past "
+                                   "the %4 rows and columns a layout may have")
+                        .arg(row).arg(column).arg(layout.name).arg(kMaxLayoutCells));
+    }
+    if (form && (column + columns > 2 || rows != 1)) {
+        return fail(QStringLiteral("the item at row %1, column %2 of form layout \"%3\" is not "
+                                   "in one row of columns 0 and 1")
+                        .arg(row).arg(column).arg(layout.name));
+    }
+    const QRect cell(column, row, columns, rows);
+    for (const QRect& taken : layout.cells) {
+        if (taken.intersects(cell)) {
+            const QRect both = taken.intersected(cell);
+            return fail(QStringLiteral("two items in the cell at row %1, column %2 of layout \"%3\"")
+                            .arg(both.top()).arg(both.left()).arg(layout.name));
+        }
+    }
+    layout.cells.push_back(cell);
+    return true;
+}
+
+bool Checker::end() {
+    const Frame f = std::move(stack_.back());
+    stack_.pop_back();
+    return schema::HoldsText(f.kind) ? checkText(f) : finish(f);
+}
+
+// The children an element cannot do without: the form builder follows them unchecked.
+bool Checker::finish(const Frame& f) {
+    switch (f.kind) {
+    case Kind::kUi:
+        return Has(f, "widget") || fail(QStringLiteral("no <widget>: the file holds no panel"));
+    case Kind::kProperty:
+        return f.children > 0 ||
+               fail(QStringLiteral("%1 \"%2\" has no value").arg(f.element, f.property));
+    case Kind::kLayoutItem:
+        return f.children > 0 || fail(QStringLiteral("a layout <item> holds nothing"));
+    case Kind::kColorRole:
+        return Has(f, "brush") || fail(QStringLiteral("<colorrole> without <brush>"));
+    case Kind::kGradientStop:
+        return Has(f, "color") || fail(QStringLiteral("<gradientstop> without <color>"));
+    case Kind::kUrl:
+        return Has(f, "string") || fail(QStringLiteral("<url> without <string>"));
+    case Kind::kCustomWidget:
+        return Has(f, "class") || fail(QStringLiteral("<customwidget> without <class>"));
+    case Kind::kBrush:
+        if (f.brushStyle.isEmpty() || f.brushStyle == QLatin1String("NoBrush")) return true;
+        if (f.brushStyle.endsWith(QLatin1String("GradientPattern"))) {
+            return Has(f, "gradient") || fail(QStringLiteral("<brush> of style %1 without "
+                                                             "<gradient>").arg(f.brushStyle));
+        }
+        if (f.brushStyle == QLatin1String("TexturePattern")) {
+            return fail(QStringLiteral("<brush> of style TexturePattern: a panel holds no images"));
+        }
+        return Has(f, "color") ||
+               fail(QStringLiteral("<brush> of style %1 without <color>").arg(f.brushStyle.left(40)));
+    default:
+        return true;
+    }
+}
+
+bool Checker::checkText(const Frame& f) {
+    // The message is made only for a fault: this runs for every value in the file.
+    auto what = [&f] {
+        return f.property.isEmpty() ? QStringLiteral("<%1>").arg(f.element)
+                                    : QStringLiteral("property \"%1\": <%2>").arg(f.property, f.element);
+    };
+    auto shown = [&f] { return f.text.trimmed().left(20); };
+    auto range = [&](schema::Range r) {
+        long long n = 0;
+        return schema::ParseInt(f.text, r, &n) ||
+               fail(QStringLiteral("%1 \"%2\" is not a whole number from %3 to %4")
+                        .arg(what(), shown()).arg(r.min).arg(r.max));
+    };
+    switch (f.kind) {
+    case Kind::kNumber:
+        return range(schema::NumberRange(f.property));
+    case Kind::kIntLeaf:
+        return range(schema::LeafRange(f.element, stack_.back().kind, f.property));
+    case Kind::kDouble: {
+        bool ok = false;
+        const double v = QStringView(f.text).trimmed().toDouble(&ok);
+        return (ok && std::isfinite(v)) ||
+               fail(QStringLiteral("%1 \"%2\" is not a finite number").arg(what(), shown()));
+    }
+    case Kind::kBool:
+    case Kind::kBoolLeaf: {
+        const QStringView t = QStringView(f.text).trimmed();
+        return t == QLatin1String("true") || t == QLatin1String("false") ||
+               fail(QStringLiteral("%1 \"%2\" is neither true nor false").arg(what(), shown()));
+    }
+    case Kind::kEnum:
+    case Kind::kSet:
+    case Kind::kEnumLeaf:
+    case Kind::kCursorShape:
+        return IsSymbol(f.text) ||
+               fail(QStringLiteral("%1 \"%2\" is no enumeration value").arg(what(), shown()));
+    default:
+        return true;
+    }
+}
+
+bool Checker::characters() {
+    if (stack_.empty()) return true;   // outside the root, which the reader reports itself
+    Frame& f = stack_.back();
+    if (!schema::HoldsText(f.kind)) {
+        return xml_.isWhitespace() ||
+               fail(QStringLiteral("text inside <%1>, which holds only elements").arg(f.element));
+    }
+    f.text += xml_.text();
+    if (f.text.size() > kMaxPanelText) {
+        return fail(QStringLiteral("<%1> holds more than %2 characters")
+                        .arg(f.element).arg(kMaxPanelText));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CheckPanelXml(const QByteArray& bytes, QString* fault) {
+    return Checker(bytes).run(fault);
+}
+
+}  // namespace ui

@@ -1,0 +1,285 @@
+// What a panel file may hold: every construct the form builder would crash on, hang on or
+// size memory by without a bound is refused before it is built, with a negative handle and
+// one stderr line naming the file and the fault; the Designer constructs a panel needs load.
+#include <csignal>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QStringList>
+#include <QWidget>
+
+#include "fixture_panels.h"
+#include "platform/ui.h"
+#include "platform/ui/ui_testing.h"
+
+namespace {
+
+std::string Prop(const std::string& name, const std::string& value, bool stdset = true) {
+    return "<property name=\"" + name + "\"" + (stdset ? "" : " stdset=\"0\"") + ">" + value +
+           "</property>";
+}
+
+std::string Label(const std::string& props, const std::string& name = "label") {
+    return "<item><widget class=\"QLabel\" name=\"" + name + "\">" + props + "</widget></item>";
+}
+
+// A panel whose top-level widget has `props`, holding `items` in its vertical layout.
+std::string Panel(const std::string& props, const std::string& items = Label("")) {
+    std::string xml = PanelXml(items);
+    const std::string root = "<widget class=\"QWidget\" name=\"Fixture\">\n";
+    xml.insert(xml.find(root) + root.size(), props);
+    return xml;
+}
+
+std::string Grid(const std::string& cls, const std::string& items) {
+    return "<item><layout class=\"" + cls + "\" name=\"cells\">" + items + "</layout></item>";
+}
+
+std::string Cell(const std::string& attrs, const std::string& name) {
+    return "<item " + attrs + "><widget class=\"QLabel\" name=\"" + name + "\"/></item>";
+}
+
+// A palette with one colour role, `brush` its content.
+std::string Palette(const std::string& brush, const std::string& role = "Window") {
+    return Prop("palette", "<palette><active><colorrole role=\"" + role + "\">" + brush +
+                               "</colorrole></active><inactive/><disabled/></palette>");
+}
+
+const std::string kRed = "<color><red>255</red><green>0</green><blue>0</blue></color>";
+const std::string kGeometry = "<rect><x>0</x><y>0</y><width>%W</width><height>300</height></rect>";
+
+std::string Geometry(const std::string& width) {
+    std::string g = kGeometry;
+    return Prop("geometry", g.replace(g.find("%W"), 2, width));
+}
+
+std::string MinWidth(int width) {
+    return Prop("minimumSize", "<size><width>" + std::to_string(width) +
+                                   "</width><height>0</height></size>");
+}
+
+std::string ManyWide(int count) {
+    std::string row;
+    for (int i = 0; i < count; ++i) row += Label(MinWidth(4000), "wide" + std::to_string(i));
+    return "<item><layout class=\"QHBoxLayout\" name=\"row\">" + row + "</layout></item>";
+}
+
+struct Case {
+    const char* label;
+    std::string xml;
+    const char* fault;   // a part of the stderr line; null for a file that loads
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+
+const Case kRefused[] = {
+    // Elements the form builder follows without looking.
+    {"BrushWithoutColor", Panel(Palette("<brush brushstyle=\"SolidPattern\"/>")),
+     "<brush> of style SolidPattern without <color>"},
+    {"ColorRoleWithoutBrush", Panel(Palette("")), "<colorrole> without <brush>"},
+    {"GradientBrushWithoutGradient", Panel(Palette("<brush brushstyle=\"LinearGradientPattern\"/>")),
+     "without <gradient>"},
+    {"GradientStopWithoutColor",
+     Panel(Palette("<brush brushstyle=\"LinearGradientPattern\"><gradient type=\"LinearGradient\">"
+                   "<gradientstop position=\"0\"/></gradient></brush>")),
+     "<gradientstop> without <color>"},
+    // A name Qt does not know becomes -1, and a brush of unknown style is read as a solid one.
+    {"UnknownBrushStyle",
+     Panel(Palette("<brush brushstyle=\"OddGradientPattern\"><gradient type=\"LinearGradient\">"
+                   "</gradient></brush>")),
+     "attribute brushstyle of <brush> is \"OddGradientPattern\""},
+    {"UnknownColorRole",
+     Panel(Palette("<brush brushstyle=\"SolidPattern\">" + kRed + "</brush>", "Nowhere")),
+     "attribute role of <colorrole> is \"Nowhere\""},
+    {"UnknownGradientType",
+     Panel(Palette("<brush brushstyle=\"LinearGradientPattern\"><gradient type=\"Odd\">"
+                   "</gradient></brush>")),
+     "attribute type of <gradient> is \"Odd\", not one of LinearGradient, RadialGradient"},
+    {"UrlWithoutString", Panel(Prop("link", "<url/>", false)), "<url> without <string>"},
+    {"UnknownLayoutOnChildWidget",
+     Panel("", "<item><widget class=\"QWidget\" name=\"inner\">"
+               "<layout class=\"QNoSuchLayout\" name=\"odd\"/></widget></item>"),
+     "layout \"odd\" of class QNoSuchLayout cannot be built"},
+    // Numbers that size memory or work.
+    {"HugePanelWidth", Panel(Geometry("2147483647")), "<width> \"2147483647\" is not a whole number"},
+    {"NegativePanelWidth", Panel(Geometry("-5")), "<width> \"-5\""},
+    {"HugeGridRow", Panel("", Grid("QGridLayout", Cell("row=\"1000000000\" column=\"0\"", "a"))),
+     "attribute row of <item> is \"1000000000\""},
+    {"HugeGridColumn", Panel("", Grid("QGridLayout", Cell("row=\"0\" column=\"1000000000\"", "a"))),
+     "attribute column of <item>"},
+    {"HugeGridRowSpan",
+     Panel("", Grid("QGridLayout", Cell("row=\"0\" column=\"0\" rowspan=\"1000000000\"", "a"))),
+     "attribute rowspan of <item>"},
+    {"SpanPastTheLastRow",
+     Panel("", Grid("QGridLayout", Cell("row=\"200\" column=\"0\" rowspan=\"100\"", "a"))),
+     "reaches past the 256 rows and columns"},
+    {"HugeFormRow", Panel("", Grid("QFormLayout", Cell("row=\"1000000000\" column=\"0\"", "a"))),
+     "attribute row of <item>"},
+    {"LongStretchList",
+     Panel("", "<item><layout class=\"QGridLayout\" name=\"g\" rowstretch=\"" +
+                   [] { std::string s = "0"; for (int i = 0; i < 1000; ++i) s += ",1"; return s; }() +
+                   "\"/></item>"),
+     "rowstretch of <layout> has 1001 entries"},
+    {"HugeDecimals",
+     Panel("", "<item><widget class=\"PwRealNumeric\" name=\"r\">" +
+                   Prop("decimals", "<number>1000000000</number>") + "</widget></item>"),
+     "property \"decimals\": <number> \"1000000000\" is not a whole number from 0 to 12"},
+    {"HugeDigits",
+     Panel("", "<item><widget class=\"PwNumeric\" name=\"n\">" +
+                   Prop("digits", "<number>1000000000</number>", false) + "</widget></item>"),
+     "property \"digits\": <number> \"1000000000\" is not a whole number from 0 to 32"},
+    {"BaseOne",
+     Panel("", "<item><widget class=\"PwNumeric\" name=\"n\">" +
+                   Prop("displayIntegerBase", "<number>1</number>") + "</widget></item>"),
+     "property \"displayIntegerBase\""},
+    // A bounded property given another type would be converted to an int unchecked.
+    {"BaseAsBool",
+     Panel("", "<item><widget class=\"PwNumeric\" name=\"n\">" +
+                   Prop("displayIntegerBase", "<bool>true</bool>") + "</widget></item>"),
+     "property \"displayIntegerBase\" takes a <number>, not <bool>"},
+    {"DecimalsAsText",
+     Panel("", "<item><widget class=\"PwRealNumeric\" name=\"r\">" +
+                   Prop("decimals", "<string>1000000000</string>") + "</widget></item>"),
+     "property \"decimals\" takes a <number>, not <string>"},
+    {"HugeFont", Panel("", Label(Prop("font", "<font><pointsize>100000</pointsize></font>"))),
+     "<pointsize> \"100000\" is not a whole number from 1 to 200"},
+    {"HugeMargin",
+     Panel("", "<item><layout class=\"QVBoxLayout\" name=\"m\">" +
+                   Prop("leftMargin", "<number>2000000000</number>") + "</layout></item>"),
+     "property \"leftMargin\""},
+    {"NumberNotAnInteger", Panel("", Label(Prop("indent", "<number>12abc</number>"))),
+     "<number> \"12abc\""},
+    {"PanelWiderThanAnyScreen", Panel("", ManyWide(5)), "the panel needs at least"},
+    {"TooManyWidgets",
+     Panel("", [] { std::string s; for (int i = 0; i < 2001; ++i) s += Label("", "l" + std::to_string(i)); return s; }()),
+     "more than 2000 widgets, layouts and spacers"},
+    {"TooManyElements",
+     Panel("", "<item><widget class=\"QWidget\" name=\"z\">" +
+                   [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<zorder>z</zorder>"; return s; }() +
+                   "</widget></item>"),
+     "more than 100000 elements"},
+    // Two items in one cell.
+    {"TwoItemsInOneFormCell",
+     Panel("", Grid("QFormLayout", Cell("row=\"0\" column=\"0\"", "a") +
+                                       Cell("row=\"0\" column=\"0\"", "b"))),
+     "two items in the cell at row 0, column 0 of layout \"cells\""},
+    {"TwoItemsInOneGridCell",
+     Panel("", Grid("QGridLayout", Cell("row=\"1\" column=\"2\"", "a") +
+                                       Cell("row=\"0\" column=\"1\" rowspan=\"2\" colspan=\"2\"", "b"))),
+     "two items in the cell at row 1, column 2"},
+    // Outside what a panel holds.
+    {"ImageFromAPath", Panel("", Label(Prop("pixmap", "<pixmap>/dev/zero</pixmap>"))),
+     "<property> cannot hold <pixmap>"},
+    {"TextureBrush", Panel(Palette("<brush brushstyle=\"TexturePattern\"/>")), "TexturePattern"},
+    {"Connections",
+     "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"Fixture\"/><connections><connection/>"
+     "</connections></ui>",
+     "<connections> cannot hold <connection>"},
+    {"UnknownAttribute", Panel("", "<item><widget class=\"QLabel\" name=\"a\" colour=\"red\"/></item>"),
+     "<widget> has no attribute \"colour\""},
+    {"DocumentType", "<!DOCTYPE ui [<!ENTITY x \"y\">]><ui><widget class=\"QWidget\"/></ui>",
+     "document type declaration"},
+    {"TextInALayout", Panel("", "hello"), "text inside <layout>"},
+    {"TwoValues", Panel(Prop("enabled", "<bool>true</bool><bool>false</bool>")),
+     "<property> holds more than one"},
+    {"BoolNeitherTrueNorFalse", Panel(Prop("enabled", "<bool>yes</bool>")),
+     "\"yes\" is neither true nor false"},
+    {"NoWidget", "<ui version=\"4.0\"><class>x</class></ui>", "no <widget>"},
+    {"LongText", Panel("", Label(Prop("text", "<string>" + std::string(20000, 'x') + "</string>"))),
+     "<string> holds more than 10000 characters"},
+};
+
+const Case kAccepted[] = {
+    {"SolidBrushWithColor", Panel(Palette("<brush brushstyle=\"SolidPattern\">" + kRed + "</brush>")),
+     nullptr},
+    {"GradientBrush",
+     Panel(Palette("<brush brushstyle=\"LinearGradientPattern\"><gradient startx=\"0\" starty=\"0\" "
+                   "endx=\"1\" endy=\"1\" type=\"LinearGradient\" spread=\"PadSpread\" "
+                   "coordinatemode=\"ObjectBoundingMode\"><gradientstop position=\"0\">" + kRed +
+                   "</gradientstop><gradientstop position=\"1\">" + kRed +
+                   "</gradientstop></gradient></brush>")),
+     nullptr},
+    {"UrlWithString", Panel(Prop("link", "<url><string>https://example.org/</string></url>", false)),
+     nullptr},
+    {"LargestGeometryAndDesignersMaximumSize",
+     Panel(Geometry("4096") + Prop("maximumSize", "<size><width>16777215</width>"
+                                                  "<height>16777215</height></size>")),
+     nullptr},
+    {"GridWithSpansAndStretch",
+     Panel("", "<item><layout class=\"QGridLayout\" name=\"g\" rowstretch=\"0,1\" "
+               "columnstretch=\"1,1,1\" columnminimumwidth=\"10,0,0\">" +
+                   Cell("row=\"0\" column=\"0\" colspan=\"2\"", "a") +
+                   Cell("row=\"0\" column=\"2\" rowspan=\"2\"", "b") +
+                   Cell("row=\"1\" column=\"0\"", "c") + Cell("row=\"1\" column=\"1\"", "d") +
+                   "</layout></item>"),
+     nullptr},
+    {"FormWithSpanningRow",
+     Panel("", Grid("QFormLayout", Cell("row=\"0\" column=\"0\"", "a") +
+                                       Cell("row=\"0\" column=\"1\"", "b") +
+                                       Cell("row=\"1\" column=\"0\" colspan=\"2\"", "c"))),
+     nullptr},
+    {"SpacerLineFontAndSizePolicy",
+     Panel(Prop("font", "<font><family>Sans</family><pointsize>9</pointsize><bold>true</bold></font>"),
+           "<item><spacer name=\"gap\">" + Prop("orientation", "<enum>Qt::Vertical</enum>") +
+               Prop("sizeHint", "<size><width>20</width><height>40</height></size>", false) +
+               "</spacer></item><item><widget class=\"Line\" name=\"rule\">" +
+               Prop("orientation", "<enum>Qt::Horizontal</enum>") + "</widget></item>" +
+               Label(Prop("sizePolicy", "<sizepolicy hsizetype=\"Preferred\" vsizetype=\"Fixed\">"
+                                        "<horstretch>0</horstretch><verstretch>0</verstretch>"
+                                        "</sizepolicy>") +
+                     Prop("cursor", "<cursorShape>PointingHandCursor</cursorShape>") +
+                     Prop("alignment", "<set>Qt::AlignRight|Qt::AlignVCenter</set>"))),
+     nullptr},
+    {"UiExtras",
+     "<?xml version=\"1.0\"?><!-- a comment --><ui version=\"4.0\"><author>me</author>"
+     "<class>Fixture</class><widget class=\"QWidget\" name=\"Fixture\"><widget class=\"QLabel\" "
+     "name=\"a\"/></widget><layoutdefault spacing=\"6\" margin=\"11\"/>"
+     "<tabstops><tabstop>a</tabstop></tabstops>"
+     "<resources/><connections/></ui>",
+     nullptr},
+};
+
+class PanelCheck : public ::testing::TestWithParam<Case> {
+protected:
+    void TearDown() override { ui_testing::ResetEngine(); }
+    // Loads the case's file; returns the handle and the lines written to stderr.
+    int Load(QStringList* lines) {
+        const Case& c = GetParam();
+        if (!dir_.isValid()) return 0;
+        WriteFile(dir_, "Case.uir", c.xml);
+        ui_testing::SetPanelSearchDirs({dir_.path().toStdString()});
+        ::testing::internal::CaptureStderr();
+        const int handle = LoadPanel(0, "Case.uir", 1);
+        *lines = QString::fromStdString(::testing::internal::GetCapturedStderr())
+                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return handle;
+    }
+    QTemporaryDir dir_;
+};
+
+using PanelRefused = PanelCheck;
+using PanelAccepted = PanelCheck;
+
+TEST_P(PanelRefused, NegativeHandleAndOneLineNamingFileAndFault) {
+    QStringList lines;
+    const int handle = Load(&lines);
+    EXPECT_LT(handle, 0);
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].contains(QLatin1String("Case.uir"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QString::fromUtf8(GetParam().fault))) << lines[0].toStdString();
+    EXPECT_LT(lines[0].size(), 400) << "the line quotes only the start of a long value";
+}
+
+TEST_P(PanelAccepted, LoadsQuietly) {
+    QStringList lines;
+    EXPECT_GT(Load(&lines), 0);
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PanelRefused, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, PanelAccepted, ::testing::ValuesIn(kAccepted),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
