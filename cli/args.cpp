@@ -211,13 +211,6 @@ std::size_t EngineOptionLength(const std::vector<std::string>& args, std::size_t
     return ParseEngineOptions({args[i], args[i + 1]}, true).rest.empty() ? 2 : 1;
 }
 
-const char* CommandName(Command command) {
-    for (const auto& c : kCommands) {
-        if (c.command == command) return c.name;
-    }
-    return "";
-}
-
 // The command's own arguments; engine options found among them go to `engineArgs`.
 void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::string* error,
                       std::vector<std::string>* engineArgs) {
@@ -253,7 +246,8 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
             continue;
         }
         if (!TakeOperand(a, operands, r, error)) {
-            *error = std::string(CommandName(r->command)) + ": unexpected argument " + Quoted(a);
+            *error =
+                std::string(CommandName(r->command)) + ": unexpected argument " + Quoted(a);
         }
         ++operands;
     }

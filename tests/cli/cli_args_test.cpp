@@ -160,11 +160,14 @@ TEST(CliArgs, EngineOptionsBeforeOrAfterTheCommand) {
     EXPECT_TRUE(dac.request.engine.verbose);
     // -V after a command is the version, as --version is.
     EXPECT_TRUE(cli::ParseCommandLine({"adc", "-V"}).request.version);
+}
+
 // The bus view is a window of the panel program: the command-line tool refuses it, wherever
 // it is given, rather than ignore it.
 TEST(CliArgs, TheBusViewIsNoOptionOfTheTool) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--bus-view", "ports"}, {"--bench", "--bus-view", "adc"}}) {
+         {std::vector<std::string>{"--bus-view", "ports"}, {"--bench", "--bus-view", "adc"},
+          {"--bench", "adc", "--bus-view"}}) {
         EXPECT_NE(cli::ParseCommandLine(args).error.find("--bus-view"), std::string::npos);
     }
     EXPECT_EQ(cli::ParseCommandLine({"--bench", "ports"}).error, "");

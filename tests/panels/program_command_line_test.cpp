@@ -137,6 +137,8 @@ TEST(ProgramCommandLine, VerboseSaysTheBackendAndWhereEachPanelFileWasFound) {
     const ProcessResult quiet =
         RunProcess({exe.toStdString(), "--bench", "--quit-after", "0"}, kOffscreen);
     EXPECT_EQ(QString::fromStdString(quiet.err).indexOf("loaded from"), -1) << quiet.err;
+}
+
 // A bad panel file beside a copy of the program ends it with 255 and one line naming the file
 // and the fault; the other file stays unread or unmentioned.
 struct BadPanelFile {
@@ -181,9 +183,6 @@ class ProgramBadPanelFile : public ::testing::TestWithParam<BadPanelFile> {};
 
 TEST_P(ProgramBadPanelFile, ExitsWith255AndOneLineNamingFileAndFault) {
     const BadPanelFile& c = GetParam();
-    if (QFileInfo::exists(QStringLiteral(PINWORK_DATA_DIR "/") + QLatin1String(c.file))) {
-        GTEST_SKIP() << "an installed panel file would be found instead";
-    }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString exe = QDir(dir.path()).filePath("pinwork");
