@@ -75,6 +75,10 @@ void ChangeOpenPort(const PortDecorator& change) {
     PortState& s = State();
     if (s.port && change) {
         s.port = change(std::move(s.port));
+        // The registers' fast path must reach the port as it now is: the old object may be
+        // wrapped (the accesses must pass through the wrapper) or gone.
+        if (!s.port) s.base = 0;
+        gOpen = {s.port.get(), s.base};
     }
 }
 
