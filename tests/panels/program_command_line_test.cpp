@@ -251,6 +251,11 @@ INSTANTIATE_TEST_SUITE_P(Display, ProgramStartFault, ::testing::ValuesIn(kStartF
 
 // Six descriptors: the program's three and room for Qt to fail half-way through its start.
 TEST(ProgramCommandLine, TooFewFileDescriptorsAreToldBeforeQtStarts) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtime holds descriptors of its own and needs a pipe to check memory,
+    // so at this limit the program it watches is not the one users run.
+    GTEST_SKIP() << "not under the address sanitizer: its runtime needs file descriptors too";
+#endif
     const ProcessResult r = RunProcess(
         {"/bin/sh", "-c", std::string("ulimit -n 6 && exec ") + PINWORK_EXE + " --bench"},
         kOffscreen);
