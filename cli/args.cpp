@@ -259,6 +259,9 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
 
 }  // namespace
 
+constexpr const char* kNoBusView =
+    "--bus-view opens a window: it is an option of pinwork, not of pinwork-cli";
+
 const char* CommandName(Command command) {
     for (const auto& c : kCommands) {
         if (c.command == command) return c.name;
@@ -340,7 +343,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                           parsed.rest.end());
     }
     if (r.engine.busView) {
-        result.error = "--bus-view opens a window: it is an option of pinwork, not of pinwork-cli";
+        result.error = kNoBusView;
         return result;
     }
     r.help = r.engine.help;
@@ -372,6 +375,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.engine = all.options;
         r.help = r.help || r.engine.help;
         r.version = r.version || r.engine.version;
+        if (r.engine.busView) result.error = kNoBusView;
     }
     return result;
 }
