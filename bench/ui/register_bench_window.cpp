@@ -8,6 +8,7 @@
 #include <set>
 
 #include <QApplication>
+#include <QPointer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QRect>
@@ -27,12 +28,14 @@ namespace {
 constexpr int kGap = 16;             // between the bench window and the program's panels
 constexpr int kLeastHeight = 160;    // below this the bench window would show too little
 
-QScrollArea* window = nullptr;       // lives as long as the process
+// Lives as long as the process unless something else deletes it (a test may): then the next
+// request opens a new one.
+QPointer<QScrollArea> window;
 
 QList<QRect> ProgramWindows() {
     QList<QRect> taken;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w != window && w->isVisible() && w->windowType() == Qt::Window) {
+        if (w != window.data() && w->isVisible() && w->windowType() == Qt::Window) {
             taken.append(w->frameGeometry());
         }
     }
@@ -40,6 +43,7 @@ QList<QRect> ProgramWindows() {
 }
 
 void Arrange() {
+    if (window == nullptr) return;
     const QScreen* screen = window->screen() != nullptr ? window->screen()
                                                         : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
@@ -63,12 +67,16 @@ void Arrange() {
 // Each of the program's windows, when first shown, makes the bench window move clear of it,
 // after the window has taken its place.
 class FirstShowWatcher : public QObject {
+public:
+    explicit FirstShowWatcher(QObject* parent) : QObject(parent) {}
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Show && object->isWidgetType()) {
             auto* w = static_cast<QWidget*>(object);
-            if (w != window && w->windowType() == Qt::Window && seen_.insert(w).second) {
-                QTimer::singleShot(0, window, Arrange);
+            if (window != nullptr && w != window.data() && w->windowType() == Qt::Window &&
+                seen_.insert(w).second) {
+                QTimer::singleShot(0, window.data(), Arrange);
             }
         }
         return false;
@@ -88,7 +96,8 @@ void OpenBenchWindow() {
         window->setWindowTitle(panel->windowTitle());
         window->setAccessibleName(panel->accessibleName());
         window->setAttribute(Qt::WA_QuitOnClose, false);  // closing it never ends the program
-        qApp->installEventFilter(new FirstShowWatcher);
+        static const bool watching = (qApp->installEventFilter(new FirstShowWatcher(qApp)), true);
+        (void)watching;
         Arrange();
     }
     window->show();
