@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/core/verbose.h"
 #include "platform/io/port_backend.h"
 #include "platform/memory.h"
 #include "port/spp_lines.h"
@@ -50,6 +51,7 @@ void ConfigureBoard(Board& board, const BenchOptions& options) {
 }
 
 bool BenchSettings::Install(std::string*) const {
+    VerboseNote("port backend: the simulated bench (no hardware is reached)");
     Board& board = TheBoard();
     ConfigureBoard(board, options);
     SetPortFactory([&board](std::uint16_t) {

@@ -58,8 +58,8 @@ bool TakeToolOption(Cursor& c, Request* r) {
     if (c.Option("--port", &value)) {
         if (c.error->empty() && !ParsePortChoice(value, &r->port)) {
             *c.error = "--port: " + Quoted(value) +
-                       " is no port (LPT1, LPT2, LPT3, or a base address from 1 to FFFDh "
-                       "such as 0x378 or 378h)";
+                       " is no port (LPT1, LPT2, LPT3, a device such as /dev/parport0, or "
+                       "a base address from 1 to FFFDh such as 0x378 or 378h)";
         }
         return true;
     }
@@ -123,6 +123,14 @@ bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
         }
         return true;
     }
+    if (c.Option("--timestamps", &v)) {
+        const std::string t = Lower(v);
+        if (t == "iso") r->timestamps = Timestamps::kIso;
+        else if (t == "unix") r->timestamps = Timestamps::kUnix;
+        else if (c.error->empty())
+            *c.error = "--timestamps: " + Quoted(v) + " is none of iso, unix";
+        return true;
+    }
     if (c.Option("--count", &v)) {
         if (c.error->empty()) {
             if (ParseDecimal(v, 1000000000UL, &n) && n > 0)
@@ -163,7 +171,7 @@ struct CommandEntry {
 constexpr CommandEntry kCommands[] = {
     {"ports", Command::kPorts},   {"data", Command::kData}, {"status", Command::kStatus},
     {"control", Command::kControl}, {"adc", Command::kAdc},  {"dac", Command::kDac},
-    {"monitor", Command::kMonitor},
+    {"monitor", Command::kMonitor}, {"selftest", Command::kSelfTest},
 };
 
 // One operand of a command (an argument that is not an option). False: none is allowed here.
@@ -188,7 +196,24 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
     }
 }
 
-void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::string* error) {
+// How many arguments from args[i] on form one engine option: 0 when args[i] is none, 1 for a
+// flag or --name=value, 2 for --name value. The engine's parser is asked; what it says of the
+// option's value or of the line as a whole is reported when all engine options are parsed
+// together.
+std::size_t EngineOptionLength(const std::vector<std::string>& args, std::size_t i) {
+    const ParsedOptions alone = ParseEngineOptions({args[i]}, true);
+    if (!alone.rest.empty()) {
+        return 0;
+    }
+    if (i + 1 >= args.size() || alone.error.find("needs a value") == std::string::npos) {
+        return 1;
+    }
+    return ParseEngineOptions({args[i], args[i + 1]}, true).rest.empty() ? 2 : 1;
+}
+
+// The command's own arguments; engine options found among them go to `engineArgs`.
+void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::string* error,
+                      std::vector<std::string>* engineArgs) {
     Cursor c{args, 1, error};
     int operands = 0;
     bool optionsEnded = false;
@@ -203,21 +228,26 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
             } else if (a == "--help" || a == "-h") {
                 r->help = true;
             } else if (TakeToolOption(c, r)) {
+            } else if (a == "--no-loopback" && r->command == Command::kSelfTest) {
+                r->loopback = false;
             } else if (a == "--pins" &&
                        (r->command == Command::kStatus || r->command == Command::kControl)) {
                 (r->command == Command::kStatus ? r->statusPins : r->controlPins) = true;
             } else if ((r->command == Command::kAdc || r->command == Command::kDac ||
                         r->command == Command::kMonitor) &&
                        TakeConverterOption(c, r, r->command == Command::kMonitor)) {
-            } else if (ParseEngineOptions({a}, true).rest.empty()) {
-                *error = Quoted(a) + " is an engine option: give it before the command";
+            } else if (const std::size_t n = EngineOptionLength(args, c.i); n > 0) {
+                engineArgs->insert(engineArgs->end(), args.begin() + static_cast<long>(c.i),
+                                   args.begin() + static_cast<long>(c.i + n));
+                c.i += n - 1;
             } else {
                 *error = std::string(CommandName(r->command)) + ": unknown option " + Quoted(a);
             }
             continue;
         }
         if (!TakeOperand(a, operands, r, error)) {
-            *error = std::string(CommandName(r->command)) + ": unexpected argument " + Quoted(a);
+            *error =
+                std::string(CommandName(r->command)) + ": unexpected argument " + Quoted(a);
         }
         ++operands;
     }
@@ -228,6 +258,9 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
 }
 
 }  // namespace
+
+constexpr const char* kNoBusView =
+    "--bus-view opens a window: it is an option of pinwork, not of pinwork-cli";
 
 const char* CommandName(Command command) {
     for (const auto& c : kCommands) {
@@ -247,6 +280,19 @@ bool ParsePortChoice(const std::string& text, PortChoice* port) {
     const std::string name = Lower(text);
     if (name == "lpt1" || name == "lpt2" || name == "lpt3") {
         *port = PortChoice{name[3] - '0', 0};
+        return true;
+    }
+    // A device file names a kernel port by number only: nothing else of the path is used.
+    const std::string device = "/dev/parport";
+    if (text.rfind(device, 0) == 0) {
+        const std::string digits = text.substr(device.size());
+        unsigned long n = 0;
+        if (digits.empty() || digits.size() > 3 ||
+            digits.find_first_not_of("0123456789") != digits.npos ||
+            !ParseNumber(digits, false, 999, &n)) {
+            return false;
+        }
+        *port = PortChoice{0, 0, static_cast<int>(n)};
         return true;
     }
     // The three registers, base to base + 2, must lie within the 16-bit I/O space.
@@ -273,6 +319,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     // found there and let the engine go on after them, so both kinds mix in any order.
     std::vector<std::string> engineArgs = args;
     std::vector<std::string> rest;
+    std::vector<std::string> engineOnly;  // the engine options before the command
     for (;;) {
         ParsedOptions parsed = ParseEngineOptions(engineArgs, /*stopAtFirstOperand=*/true);
         if (!parsed.error.empty()) {
@@ -287,6 +334,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (!result.error.empty()) return result;
         if (c.i == 0) {
             r.engine = parsed.options;
+            engineOnly.assign(engineArgs.begin(), engineArgs.begin() + static_cast<long>(engineEnd));
             rest = std::move(parsed.rest);
             break;
         }
@@ -295,7 +343,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                           parsed.rest.end());
     }
     if (r.engine.busView) {
-        result.error = "--bus-view opens a window: it is an option of pinwork, not of pinwork-cli";
+        result.error = kNoBusView;
         return result;
     }
     r.help = r.engine.help;
@@ -313,7 +361,22 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                            : "unknown command " + Quoted(rest[0]);
         return result;
     }
-    ParseCommandArgs(rest, &r, &result.error);
+    // Engine options may follow the command too: all of them are parsed again together, so
+    // that the engine's checks (bench settings need --bench, ...) see the whole line.
+    std::vector<std::string> late;
+    ParseCommandArgs(rest, &r, &result.error, &late);
+    if (result.error.empty() && !late.empty()) {
+        engineOnly.insert(engineOnly.end(), late.begin(), late.end());
+        const ParsedOptions all = ParseEngineOptions(engineOnly, /*stopAtFirstOperand=*/false);
+        if (!all.error.empty()) {
+            result.error = all.error;
+            return result;
+        }
+        r.engine = all.options;
+        r.help = r.help || r.engine.help;
+        r.version = r.version || r.engine.version;
+        if (r.engine.busView) result.error = kNoBusView;
+    }
     return result;
 }
 

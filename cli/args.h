@@ -17,13 +17,18 @@ namespace cli {
 
 enum class OutputFormat { kText, kCsv, kJson };
 
-enum class Command { kNone, kPorts, kData, kStatus, kControl, kAdc, kDac, kMonitor };
+// monitor --timestamps: a wall-clock time on each row, beside the time since start.
+enum class Timestamps { kNone, kIso, kUnix };
 
-// Which port to use: LPT1..LPT3 as the BIOS data area records them, or a base address given
-// outright (lptNumber 0).
+enum class Command { kNone, kPorts, kData, kStatus, kControl, kAdc, kDac, kMonitor, kSelfTest };
+
+// Which port to use: LPT1..LPT3 as the BIOS data area records them, a base address given
+// outright (lptNumber 0), or a kernel port by its device file /dev/parportN (device N,
+// lptNumber 0), whose base address the kernel's port list gives.
 struct PortChoice {
     int lptNumber = 1;
     std::uint16_t address = 0;
+    int device = -1;
 };
 
 // The four lines of the control register, on or off as the user named them.
@@ -49,7 +54,9 @@ struct Request {
     std::uint8_t dataBits = 0;        // adc/dac/monitor --data: data lines 0 to 3
     double volts = 0.0;               // dac VOLTS, monitor --dac VOLTS
     int intervalMs = 100;             // monitor --interval
+    Timestamps timestamps = Timestamps::kNone;  // monitor --timestamps iso|unix
     std::optional<long> count;        // monitor --count; none: until interrupted
+    bool loopback = true;             // selftest: the DAC -> ADC sweep (--no-loopback: not)
 };
 
 struct ParseResult {
@@ -66,7 +73,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args);
 // Number and voltage syntax shared by the commands, exposed for tests.
 // A byte as decimal, 0x hex, 0b binary or NNh hex.
 bool ParseByte(const std::string& text, std::uint8_t* value);
-// A port: LPT1..LPT3 (any case) or a base address in decimal, 0x hex or NNh hex.
+// A port: LPT1..LPT3 (any case), /dev/parportN, or a base address in decimal, 0x hex or NNh
+// hex.
 bool ParsePortChoice(const std::string& text, PortChoice* port);
 // A finite voltage in decimal notation.
 bool ParseVolts(const std::string& text, double* volts);

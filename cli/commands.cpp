@@ -5,6 +5,8 @@
 
 #include "app/pinwork.h"
 #include "app/state.h"
+#include "cli/ports.h"
+#include "platform/core/verbose.h"
 #include "platform/io.h"
 #include "port/spp.h"
 #include "spi/spi.h"
@@ -25,6 +27,12 @@ std::string MissingPort(int lptNumber) {
     return text;
 }
 
+std::string HexText(std::uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%Xh", unsigned{value});
+    return text;
+}
+
 }  // namespace
 
 void DiscoverPorts() {
@@ -40,6 +48,15 @@ bool ChoosePort(const PortChoice& choice, std::string* error) {
         App.LptAddrTable[index] = LptAddrFromBios(index);
         App.LptBase = App.LptAddrTable[index];
         App.LptNumber = choice.lptNumber;
+    } else if (choice.device >= 0) {
+        std::uint16_t base = 0;
+        if (!KernelPortBase(choice.device, &base, error)) {
+            return false;
+        }
+        VerboseNote("/dev/parport" + std::to_string(choice.device) + " is the port at " +
+                    HexText(base) + " in the kernel's port list");
+        App.LptBase = base;
+        App.LptNumber = 0;
     } else {
         App.LptBase = choice.address;
         App.LptNumber = 0;  // an address given outright is none of the numbered ports

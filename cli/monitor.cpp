@@ -1,5 +1,7 @@
 // monitor: the operator panel's converter-mode timer, from the command line.
 #include <cerrno>
+#include <chrono>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -18,10 +20,11 @@ int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out,
     settings.control = request.control;
 
     errno = 0;
-    PrintMonitorHeader(out, request.format, request.statusPins);
+    PrintMonitorHeader(out, request.format, request.statusPins, request.timestamps);
     if (const int status = CheckOutput(out, err, "monitor", errno)) return status;
     const double start = MonotonicSeconds();
     const double interval = request.intervalMs / 1000.0;
+    const bool stamped = request.timestamps != Timestamps::kNone;
     for (long n = 0; !request.count || n < *request.count; ++n) {
         // Ticks keep to a fixed schedule from the first one, so a long log does not drift.
         const double due = start + static_cast<double>(n) * interval;
@@ -31,9 +34,17 @@ int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out,
         }
         if (stop.requested()) break;
         const double at = MonotonicSeconds() - start;
+        std::string stamp;
+        if (stamped) {
+            const auto wall = std::chrono::system_clock::now().time_since_epoch();
+            const auto secs = std::chrono::floor<std::chrono::seconds>(wall);
+            stamp = FormatWallClock(
+                request.timestamps, secs.count(),
+                static_cast<long>(std::chrono::nanoseconds(wall - secs).count()));
+        }
         const TickRow row = ConverterTick(settings);
         errno = 0;
-        PrintMonitorRow(out, request.format, at, row);
+        PrintMonitorRow(out, request.format, at, row, request.timestamps, stamp);
         if (const int status = CheckOutput(out, err, "monitor", errno)) return status;
         if (!LineTraceFault().empty()) {
             return 1;  // the run stops; the fault is said once, when the run is finished

@@ -1,5 +1,8 @@
 #include "cli/output.h"
 
+#include <charconv>
+#include <chrono>
+
 #include "port/spp.h"
 #include "spi/spi.h"
 
@@ -62,34 +65,6 @@ std::string FormatVolts(double volts) {
     RowBuffer text;
     text.AddVolts(volts);
     return std::string(text.view());
-}
-
-void PrintPorts(std::FILE* out, OutputFormat format, const std::uint16_t table[3]) {
-    if (format == OutputFormat::kCsv) std::fprintf(out, "port,address\n");
-    if (format == OutputFormat::kJson) std::fprintf(out, "[");
-    for (int i = 0; i < 3; ++i) {
-        const unsigned address = table[i];
-        switch (format) {
-        case OutputFormat::kText:
-            if (address == 0) {
-                std::fprintf(out, "LPT%d  missing (no address recorded)\n", i + 1);
-            } else {
-                std::fprintf(out, "LPT%d  %Xh (%u)\n", i + 1, address, address);
-            }
-            break;
-        case OutputFormat::kCsv:
-            if (address == 0) std::fprintf(out, "LPT%d,\n", i + 1);
-            else std::fprintf(out, "LPT%d,%u\n", i + 1, address);
-            break;
-        case OutputFormat::kJson:
-            std::fprintf(out, "%s{\"port\":\"LPT%d\",\"address\":", i == 0 ? "" : ",", i + 1);
-            if (address == 0) std::fprintf(out, "null,\"exists\":false}");
-            else std::fprintf(out, "%u,\"exists\":true}", address);
-            break;
-        }
-    }
-    if (format == OutputFormat::kJson) std::fprintf(out, "]\n");
-    Done(out);
 }
 
 void PrintData(std::FILE* out, OutputFormat format, std::uint16_t address, std::uint8_t value) {
@@ -215,28 +190,60 @@ void PrintDac(std::FILE* out, OutputFormat format, double requested, const DacRe
     Done(out);
 }
 
-void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins) {
+std::string FormatWallClock(Timestamps style, long long seconds, long nanoseconds) {
+    char text[64] = "";
+    if (style == Timestamps::kUnix) {
+        std::snprintf(text, sizeof text, "%lld.%06ld", seconds, nanoseconds / 1000);
+    } else if (style == Timestamps::kIso) {
+        // The civil date in UTC from the calendar arithmetic of <chrono>, which needs no C
+        // library time zone call.
+        namespace ch = std::chrono;
+        const ch::sys_seconds t{ch::seconds{seconds}};
+        const ch::sys_days day = ch::floor<ch::days>(t);
+        const ch::year_month_day date{day};
+        const ch::hh_mm_ss<ch::seconds> time{t - day};
+        std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02lld.%03ldZ",
+                      static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                      static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                      static_cast<int>(time.minutes().count()),
+                      static_cast<long long>(time.seconds().count()), nanoseconds / 1000000);
+    }
+    return text;
+}
+
+void PrintMonitorHeader(std::FILE* out, OutputFormat format, bool statusPins,
+                        Timestamps timestamps) {
+    const bool stamped = timestamps != Timestamps::kNone;
     if (format == OutputFormat::kCsv) {
-        std::fprintf(out, "time_s,adc_volts");
+        std::fprintf(out, "time_s%s,adc_volts", stamped ? ",timestamp" : "");
         for (int i = 0; i < kPanelStatusLines; ++i) std::fprintf(out, ",%s", kStatusLines[i].key);
         std::fprintf(out, ",control\n");
     } else if (format == OutputFormat::kText) {
+        const char* stampHeading = timestamps == Timestamps::kIso    ? "  wall clock (UTC)        "
+                                   : timestamps == Timestamps::kUnix ? "  Unix time (s)    "
+                                                                     : "";
         std::fprintf(out,
-                     "  time (s)  ADC (V)             BUSY ACK PE SEL  control   (status %s)\n",
-                     statusPins ? "as pin levels" : "register bits");
+                     "  time (s)%s  ADC (V)             BUSY ACK PE SEL  control   (status %s)\n",
+                     stampHeading, statusPins ? "as pin levels" : "register bits");
     }
     Done(out);
 }
 
 std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double seconds,
-                                  const TickRow& row) {
+                                  const TickRow& row, Timestamps timestamps,
+                                  std::string_view stamp) {
     RowBuffer& t = *text;
+    const bool stamped = timestamps != Timestamps::kNone;
     switch (format) {
     case OutputFormat::kText: {
         // "%10.3f  %-18s  %4d %3d %2d %3d  0x%02X": the columns under the header's names.
         const std::size_t time = t.size();
         t.AddFixed3(seconds);
         t.PadLeft(time, 10);
+        if (stamped) {
+            t.Add("  ");
+            t.Add(stamp);
+        }
         t.Add("  ");
         const std::size_t adc = t.size();
         t.AddVolts(row.adcVolts);
@@ -253,6 +260,10 @@ std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double s
     }
     case OutputFormat::kCsv:
         t.AddFixed3(seconds);
+        if (stamped) {
+            t.Add(',');
+            t.Add(stamp);
+        }
         t.Add(',');
         t.AddVolts(row.adcVolts);
         for (int i = 0; i < kPanelStatusLines; ++i) {
@@ -264,6 +275,13 @@ std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double s
     case OutputFormat::kJson:
         t.Add("{\"time_s\":");
         t.AddFixed3(seconds);
+        if (stamped) {
+            // ISO text is a JSON string; Unix seconds are a number.
+            const bool quoted = timestamps == Timestamps::kIso;
+            t.Add(quoted ? ",\"timestamp\":\"" : ",\"timestamp\":");
+            t.Add(stamp);
+            if (quoted) t.Add('"');
+        }
         t.Add(",\"adc_volts\":");
         t.AddVolts(row.adcVolts);
         for (int i = 0; i < kPanelStatusLines; ++i) {
@@ -280,9 +298,10 @@ std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double s
     return t.view();
 }
 
-void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row) {
+void PrintMonitorRow(std::FILE* out, OutputFormat format, double seconds, const TickRow& row,
+                     Timestamps timestamps, std::string_view stamp) {
     RowBuffer text;
-    FormatMonitorRow(&text, format, seconds, row);
+    FormatMonitorRow(&text, format, seconds, row, timestamps, stamp);
     text.WriteTo(out);
     Done(out);
 }

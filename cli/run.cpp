@@ -6,9 +6,12 @@
 #include "app/state.h"
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/ports.h"
+#include "cli/selftest.h"
 #include "platform/core/engine_options.h"
 #include "platform/core/messages.h"
 #include "platform/core/stop_requests.h"
+#include "platform/io/machine_ports.h"
 #include "spi/spi.h"
 
 namespace cli {
@@ -58,6 +61,12 @@ int RunOnPort(const Request& r, const StopRequests& stops, std::FILE* out,
         break;
     case Command::kMonitor:
         return RunMonitor(r, stops, out, err);
+    case Command::kSelfTest: {
+        const SelfTestResult result = RunSelfTest(r.loopback);
+        PrintSelfTest(out, r.format, result);
+        return result.Passed() ? 0 : Fault(err, "selftest: the port failed a check; the report on "
+                                                "standard output says which and why");
+    }
     case Command::kPorts:
     case Command::kNone:
         return 0;
@@ -75,9 +84,12 @@ int RunCommand(const Request& r, StopRequests& stops, std::FILE* out, std::FILE*
     }
     stops.Hold();
     if (r.command == Command::kPorts) {
-        DiscoverPorts();
+        // A plug-in backend (the bench) is a PC of its own, with no kernel to list; nor has
+        // a system without the kernel's port list (Windows).
+        const bool kernel =
+            r.engine.backend != PortBackendKind::kPlugin && MachineHasKernelPorts();
         errno = 0;
-        PrintPorts(out, r.format, App.LptAddrTable);
+        PrintPortsReport(out, r.format, GatherPorts(kernel));
         return CheckOutput(out, err, CommandName(r.command), errno);
     }
     if (!ChoosePort(r.port, &why)) {

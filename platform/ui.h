@@ -57,8 +57,9 @@ extern const std::size_t ProgramCallbackCount;
 
 // Loads resource `resource` of `fileName` as a hidden top-level panel (parent 0) and binds its
 // callbacks. A file named without a directory is looked for in the executable's directory,
-// then in the installed data directory. Returns the panel handle (> 0), or a negative value
-// after one line on stderr that names the file and the fault.
+// then in the data directory installed beside it (../share/pinwork). Returns the panel handle
+// (> 0), or a negative value after one line on stderr that names the file and the fault (also
+// shown in a message box where there is a screen).
 int LoadPanel(int parent, const char* fileName, int resource);
 int DisplayPanel(int panel);
 int HidePanel(int panel);

@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Installs what building and testing pinwork needs on Debian 12, when it is missing.
+# Installs what pinwork needs on Debian 12, when it is missing.
+#
+#   scripts/setup.sh          what building and running need
+#   scripts/setup.sh --test   that, and what the tests need as well
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev
+  qt6-qpa-plugins libqt6svg6          # the display platforms; the SVG window icon
+  help2man                            # the man pages, made at build time from --help
+  dpkg-dev                            # cpack -G DEB: the package's dependencies (dpkg-shlibdeps)
+)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sigrok-cli                          # independent SPI decode of the line trace in the tests
   qemu-system-x86 busybox-static cpio # the emulated PC that tries the real-port backends
   g++-mingw-w64-x86-64 wine64         # pinwork-cli built for Windows, and its tests under Wine
+  desktop-file-utils                  # desktop-file-validate on the package's menu entry
+  bash-completion                     # loading pinwork-cli's completion in the package check
   jq                                  # the benchmark figures side by side (bench-ratios.sh)
 )
+case "${1:-}" in
+  --test) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build (with the emulated-PC tests), then the
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up, builds and runs every test: the normal build (with the emulated-PC tests and the
+# Debian package built and checked), then the tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-jobs=$(nproc)
+bash scripts/setup.sh --test
+jobs=${PINWORK_JOBS:-$(nproc)}   # PINWORK_JOBS=N on a shared machine
 
 cmake --preset default
 cmake --build --preset default -j "$jobs"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/verbose.h"
 #include "platform/io.h"
 #include "platform/io/machine_ports.h"
 #include "platform/io/port_backend.h"
@@ -69,8 +70,10 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
     std::string value;
     if (arg == "--help" || arg == "-h") {
         o->help = true;
-    } else if (arg == "--version") {
+    } else if (arg == "--version" || arg == "-V") {
         o->version = true;
+    } else if (arg == "--verbose") {
+        o->verbose = true;
     } else if (arg == "--direct-io") {
         ChooseBackend(arg, PortBackendKind::kDirect, o, seen, error);
     } else if (arg == "--bus-view") {
@@ -161,7 +164,9 @@ std::string EngineOptionsHelp() {
         "                           Value Change Dump (GTKWave, PulseView, sigrok-cli)\n"
         "  --trace-clock access|wall   time in the trace: one port access per microsecond\n"
         "                           (default), or the time since the start of the run\n"
-        "  --help, --version        show this text or the version, and exit\n";
+        "  --verbose                say each step of opening the port and loading the\n"
+        "                           panels on stderr\n"
+        "  --help, --version        show this text or the version, and exit (also -h, -V)\n";
     for (const BackendPlugin& plugin : BackendPlugins()) {
         text += plugin.settingsHelp;
     }
@@ -181,6 +186,7 @@ const char* EngineVersion() {
 }
 
 bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
+    SetVerbose(options.verbose);
     switch (options.backend) {
     case PortBackendKind::kPlugin:
         if (!options.pluginSettings) {

@@ -25,6 +25,7 @@ struct EngineOptions {
     bool busView = false;                     // --bus-view: open the bus view at start
     bool help = false;
     bool version = false;
+    bool verbose = false;                     // --verbose: each step of the start on stderr
 };
 
 struct ParsedOptions {

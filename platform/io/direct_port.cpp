@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/core/verbose.h"
 #include "platform/io.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -62,6 +63,7 @@ PortOpenResult OpenDirectPortWith(const DirectIoSystem& system, std::uint16_t ba
     // Nothing touches the port here: opening only asks the kernel for the three registers.
     const int rc = system.ioperm(base, kRegisterCount, 1);
     if (rc == 0) {
+        VerboseNote(label + ": ioperm granted for its three registers");
         result.port = std::make_unique<DirectPort>(system, base);
         return result;
     }

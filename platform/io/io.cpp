@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/verbose.h"
 #include "platform/io/port_backend.h"
 #include "platform/core/messages.h"
 
@@ -113,6 +114,10 @@ int OpenPort(std::uint16_t base, char* reason, std::size_t reasonSize) {
         opened.port = s.decorator(std::move(opened.port));
     }
     InstallPort(base, std::move(opened.port));
+    char note[64];
+    std::snprintf(note, sizeof note, "the port at %Xh is open%s", base,
+                  s.decorator ? ", its lines traced" : "");
+    VerboseNote(note);
     return PORT_OK;
 }
 

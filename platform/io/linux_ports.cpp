@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/messages.h"
+#include "platform/core/verbose.h"
 #include "platform/io/direct_port.h"
 #include "platform/io/port_backend.h"
 #include "platform/io/ppdev_port.h"
@@ -58,8 +59,13 @@ PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
 }
 
 void InstallMachinePorts(PortBackendKind kind) {
-    SetPortFactory(kind == PortBackendKind::kDirect ? PortFactory(OpenDirectPort)
-                                                    : PortFactory(OpenPpdevPort));
+    if (kind == PortBackendKind::kDirect) {
+        VerboseNote("port backend: direct I/O, x86 in/out instructions after ioperm");
+        SetPortFactory(OpenDirectPort);
+    } else {
+        VerboseNote("port backend: ppdev, /dev/parportN through the kernel's parport driver");
+        SetPortFactory(OpenPpdevPort);
+    }
     SetPhysicalMemorySource(
         BiosWordsWithKernelFallback(DevMemSource(), RealPpdevSystem().procRoot));
 }
@@ -71,4 +77,8 @@ PhysicalMemorySource MachineMemorySource() {
 const char* MachinePortsHelp() {
     return "  --direct-io              reach the port with x86 in/out instructions instead of\n"
            "                           /dev/parportN (needs root or CAP_SYS_RAWIO)\n";
+}
+
+bool MachineHasKernelPorts() {
+    return true;
 }

@@ -16,3 +16,7 @@ PhysicalMemorySource MachineMemorySource();
 
 // The usage lines of the real-port option (--direct-io), as this system understands it.
 const char* MachinePortsHelp();
+
+// Whether this system has a kernel parallel-port list and device files for its ports
+// (/proc/sys/dev/parport, /dev/parportN): true on Linux only.
+bool MachineHasKernelPorts();

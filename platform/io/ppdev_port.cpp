@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/core/verbose.h"
 #include "platform/io.h"
 #include "platform/core/messages.h"
 
@@ -96,20 +97,6 @@ private:
     bool warned_ = false;
 };
 
-// The port number in a directory name "parportN", or -1.
-int PortNumberOf(const std::string& name) {
-    const std::string prefix = "parport";
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
-        return -1;
-    }
-    const std::string digits = name.substr(prefix.size());
-    if (digits.size() > 3 || !std::all_of(digits.begin(), digits.end(),
-                                               [](unsigned char c) { return std::isdigit(c); })) {
-        return -1;
-    }
-    return std::stoi(digits);
-}
-
 std::string AddressList(const std::vector<KernelPort>& ports) {
     std::string list;
     for (const KernelPort& p : ports) {
@@ -152,31 +139,6 @@ PortOpenResult ClaimFailure(const std::string& label, const std::string& path,
 
 }  // namespace
 
-std::vector<KernelPort> ListKernelPorts(const std::string& procRoot, bool* found) {
-    namespace fs = std::filesystem;
-    std::vector<KernelPort> ports;
-    std::error_code ec;
-    *found = fs::is_directory(procRoot, ec);
-    if (!*found) {
-        return ports;
-    }
-    for (const fs::directory_entry& entry : fs::directory_iterator(procRoot, ec)) {
-        const int number = PortNumberOf(entry.path().filename().string());
-        if (number < 0) {
-            continue;  // "default" holds the driver's settings, not a port
-        }
-        // "888\t0": the base address, then the extended registers' base, in decimal.
-        std::ifstream file(entry.path() / "base-addr");
-        unsigned long base = 0;
-        if (file >> base && base > 0 && base <= 0xFFFF) {
-            ports.push_back({number, static_cast<std::uint16_t>(base)});
-        }
-    }
-    std::sort(ports.begin(), ports.end(),
-              [](const KernelPort& a, const KernelPort& b) { return a.number < b.number; });
-    return ports;
-}
-
 PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base) {
     const std::string label = PortLabel(base);
     bool driverLoaded = false;
@@ -197,10 +159,15 @@ PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base) 
                                 : "; it has " + AddressList(ports) + ". Choose one of those."));
     }
     const std::string path = system.devRoot + "/parport" + std::to_string(match->number);
+    auto note = [&system](const std::string& text) {
+        if (system.note) system.note(text);
+    };
+    note(label + ": the kernel's port list has it as " + path);
     const int fd = system.open(path);
     if (fd < 0) {
         return OpenFailure(label, path, fd);
     }
+    note(label + ": opened " + path);
     const struct {
         unsigned long request;
         const char* name;
@@ -211,6 +178,8 @@ PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base) 
             system.close(fd);
             return ClaimFailure(label, path, step.name, rc);
         }
+        note(label + (step.request == PPEXCL ? ": exclusive access granted (PPEXCL)"
+                                             : ": port claimed (PPCLAIM)"));
     }
     PortOpenResult result;
     result.port = std::make_unique<PpdevPort>(system, fd, label);
@@ -228,6 +197,7 @@ PpdevSystem RealPpdevSystem() {
     system.warn = [](const std::string& message) {
         std::fprintf(stderr, "%s: %s\n", ProgramName(), message.c_str());
     };
+    system.note = VerboseNote;
     return system;
 }
 

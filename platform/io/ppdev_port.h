@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/kernel_ports.h"
 #include "platform/io/port_backend.h"
 
 // The kernel interface the backend uses, as a table so that tests can put a fake in its
@@ -20,7 +21,8 @@ struct PpdevSystem {
     std::function<int(int fd, unsigned long request, void* arg)> ioctl;
     std::function<int(int fd)> close;
     std::function<void(const std::string& message)> warn;  // a failure after the port opened
-    std::string procRoot = "/proc/sys/dev/parport";  // parportN/base-addr, in decimal
+    std::function<void(const std::string& message)> note;  // a step of opening (--verbose)
+    std::string procRoot = kKernelPortRoot;          // parportN/base-addr, in decimal
     std::string devRoot = "/dev";                    // parportN device nodes
 };
 
@@ -29,15 +31,6 @@ PpdevSystem RealPpdevSystem();
 // ioctl(2) on the device, with a negative errno for a failure.
 using KernelIoctl = int(int fd, unsigned long request, void* arg);
 int PpdevKernelIoctl(int fd, unsigned long request, void* arg);
-
-// A port the kernel knows: its number N (/dev/parportN) and its base address.
-struct KernelPort {
-    int number = 0;
-    std::uint16_t base = 0;
-};
-// The ports listed under `procRoot`, in ascending number. `found` is false when the
-// directory itself is missing (no parport driver loaded).
-std::vector<KernelPort> ListKernelPorts(const std::string& procRoot, bool* found);
 
 PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base);
 PortOpenResult OpenPpdevPort(std::uint16_t base);

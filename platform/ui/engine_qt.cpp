@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QRect>
 #include <QScreen>
 
@@ -32,6 +35,8 @@ constexpr const char* kKeyboardHelp =
     "Keyboard (no pointer needed):\n"
     "  Every panel      Tab, Shift+Tab  next, previous control   Space  flip a switch\n"
     "                   Ctrl+W          close the panel, as its close button does\n"
+    "                   Ctrl+B          show the bench panel again after it was closed\n"
+    "                                   (with --bench)\n"
     "                   Ctrl+L          the bus view (also in the bench window)\n"
     "  Port selection   Alt+P           the port chooser: Up, Down, Home, End or a letter\n"
     "                                   show a port, Return chooses it (Space opens the\n"
@@ -83,7 +88,7 @@ bool Informational(int argc, char* argv[], int* exitStatus) {
             *exitStatus = Written("--help");
             return true;
         }
-        if (arg == "--version") {
+        if (arg == "--version" || arg == "-V") {
             errno = 0;
             std::printf("pinwork %s\n", EngineVersion());
             *exitStatus = Written("--version");
@@ -186,6 +191,35 @@ bool UsageError(const std::string& message, int* exitStatus) {
 
 }  // namespace
 
+// The icon is compiled into this library; a static library's resources are registered by
+// hand (outside any namespace, as Qt's macro requires).
+static void RegisterIconResource() {
+    Q_INIT_RESOURCE(pinwork);
+}
+
+namespace ui {
+
+std::string& BackendWithWindow() {
+    static std::string option;
+    return option;
+}
+
+void AddProgramShortcuts(QWidget* panel) {
+    if (BackendWithWindow().empty()) return;
+    auto* showWindow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), panel);
+    showWindow->setContext(Qt::WindowShortcut);
+    QObject::connect(showWindow, &QShortcut::activated,
+                     [] { OpenBackendWindow(BackendWithWindow()); });
+}
+
+QIcon ProgramIcon() {
+    static const bool registered = (RegisterIconResource(), true);
+    (void)registered;
+    return QIcon(QStringLiteral(":/pinwork/pinwork.svg"));
+}
+
+}  // namespace ui
+
 bool InitEngine(int argc, char* argv[], int* exitStatus) {
     ReserveStandardStreams();
     IgnoreWriteSignals();
@@ -231,7 +265,12 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     ui::FlushTraceWhenIdle();
     ui::InstallAccessibleControls();  // the bench window's chooser too
 
+    app->setWindowIcon(ui::ProgramIcon());
+    // Wayland compositors take the icon (and the name in docks) from the desktop entry that
+    // the application names, not from the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pinwork"));
     if (parsed.options.backend == PortBackendKind::kPlugin) {
+        ui::BackendWithWindow() = parsed.options.plugin;
         OpenBackendWindow(parsed.options.plugin);
     }
     SetUpBusView(parsed.options.busView);

@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include <QIcon>
 #include <QObject>
 #include <QStringList>
 #include <QWidget>
@@ -68,13 +70,26 @@ void DeliverPanelEvent(int panel, int event);
 void SetTimerTickObserver(std::function<void()> observer);
 
 // Where files named without a directory are looked for; unset: the executable's directory,
-// then the installed data directory.
+// then the data directory installed beside it (../share/pinwork).
 void SetSearchDirs(std::optional<QStringList> dirs);
 QStringList SearchDirs();
 
 // Replaces the modal message box (null: the message box again).
 using PopupHandler = std::function<void(const char* title, const char* message)>;
 void SetPopupHandler(PopupHandler handler);
+
+// A panel-load fault for a person at the screen: a message box (or the pop-up handler), none
+// where there is no screen (offscreen, minimal).
+void ShowLoadFault(const QString& text);
+
+// The engine's keys on each of the program's panels: with a backend that has a window of its
+// own (the bench's), Ctrl+B shows that window again after it was closed.
+void AddProgramShortcuts(QWidget* panel);
+// The option of the chosen backend whose window that is; empty for none.
+std::string& BackendWithWindow();
+
+// The program's icon, for its windows.
+QIcon ProgramIcon();
 
 // RunUserInterface ends by itself `ms` milliseconds after it starts (negative: never).
 void SetQuitAfter(int ms);

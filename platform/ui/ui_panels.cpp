@@ -6,11 +6,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QScreen>
 #include <QShortcut>
 
+#include "platform/core/verbose.h"
 #include "platform/ui/accessible_controls.h"
 #include "platform/ui/panel_loader.h"
 #include "platform/ui/timer_widget.h"
@@ -180,7 +184,8 @@ QStringList SearchDirs() {
     if (R().searchDirs) {
         return *R().searchDirs;
     }
-    return {QCoreApplication::applicationDirPath(), QStringLiteral(PINWORK_DATA_DIR)};
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    return {exeDir, QDir::cleanPath(exeDir + QStringLiteral("/" PINWORK_DATA_FROM_BIN))};
 }
 
 }  // namespace ui
@@ -201,8 +206,10 @@ int LoadPanel(int parent, const char* fileName, int resource) {
     QString fault;
     if (!ui::LoadPanelFile(name, resource, ui::SearchDirs(), &loaded, &where, &fault)) {
         ui::Complain(where, fault);
+        ui::ShowLoadFault(QStringLiteral("%1: %2").arg(where, fault));
         return UI_ERR_PANEL_FILE;
     }
+    VerboseNote("panel \"" + name.toStdString() + "\" loaded from " + where.toStdString());
 
     auto panel = std::make_unique<ui::Panel>();
     const int handle = ui::R().nextHandle++;
@@ -233,6 +240,7 @@ int LoadPanel(int parent, const char* fileName, int resource) {
         ui::DeliverPanelEvent(handle, EVENT_CLOSE);
     });
     panel->watcher = std::move(watcher);
+    ui::AddProgramShortcuts(panel->root.get());
     auto& panels = ui::R().panels;
     if (panels.size() <= static_cast<std::size_t>(handle)) {
         panels.resize(static_cast<std::size_t>(handle) + 1);
@@ -245,6 +253,15 @@ int DisplayPanel(int panel) {
     ui::Panel* p = ui::FindPanel(panel);
     if (p == nullptr) {
         return UI_ERR_BAD_PANEL;
+    }
+    // Shown for the first time, a panel opens at the top left of the screen: the program's
+    // windows then have a known place, which a backend's window (the bench's) keeps clear of.
+    const char* placed = "pinworkPlaced";
+    if (!p->root->property(placed).toBool()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            p->root->move(screen->availableGeometry().topLeft());
+        }
+        p->root->setProperty(placed, true);
     }
     p->root->show();
     p->root->raise();

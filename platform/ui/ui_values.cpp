@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -151,6 +152,29 @@ int QuitUserInterface(int status) {
     ui::L().loop->exit(status);
     return UI_OK;
 }
+
+namespace ui {
+
+// A program started from a desktop menu has no terminal to show its stderr: a panel that
+// cannot be loaded is shown in a message box as well, wherever there is a screen to show it.
+void ShowLoadFault(const QString& text) {
+    if (L().popup) {
+        L().popup("pinwork", text.toUtf8().constData());
+        return;
+    }
+    const QString platform = QGuiApplication::platformName();
+    if (!EngineStarted() || platform == QLatin1String("offscreen") ||
+        platform == QLatin1String("minimal")) {
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("pinwork"),
+                    QStringLiteral("pinwork cannot load one of its panel files, and stops."),
+                    QMessageBox::Ok);
+    box.setInformativeText(text);
+    box.exec();
+}
+
+}  // namespace ui
 
 int MessagePopup(const char* title, const char* message) {
     const char* t = title == nullptr ? "" : title;

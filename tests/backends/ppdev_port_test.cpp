@@ -44,6 +44,7 @@ std::string RequestName(unsigned long request) {
 struct FakeKernel {
     std::vector<std::string> log;
     std::vector<std::string> warnings;
+    std::vector<std::string> notes;
     std::map<std::string, int> failures;  // "open", "PPCLAIM", ... -> errno
     std::map<unsigned long, unsigned char> registers = {
         {PPRDATA, 0x5A}, {PPRSTATUS, 0x7F}, {PPRCONTROL, 0xE4}};
@@ -76,6 +77,7 @@ struct FakeKernel {
             return 0;
         };
         s.warn = [this](const std::string& message) { warnings.push_back(message); };
+        s.note = [this](const std::string& message) { notes.push_back(message); };
         return s;
     }
 };
@@ -115,6 +117,21 @@ TEST_F(Ppdev, OpensTheDeviceWhoseBaseAddressMatchesClaimsItAndReleasesItOnClose)
     opened.port.reset();
     EXPECT_EQ(kernel.log, (Log{"7 PPRELEASE", "close 7"}));
     EXPECT_TRUE(kernel.warnings.empty());
+}
+
+TEST_F(Ppdev, SaysEachStepOfTheOpeningUpToTheOneThatFails) {
+    ASSERT_TRUE(Open(0x378).port);
+    EXPECT_EQ(kernel.notes, (Log{"LPT at 378h: the kernel's port list has it as " +
+                                     (dir.path() / "dev" / "parport1").string(),
+                                 "LPT at 378h: opened " + (dir.path() / "dev" / "parport1").string(),
+                                 "LPT at 378h: exclusive access granted (PPEXCL)",
+                                 "LPT at 378h: port claimed (PPCLAIM)"}));
+
+    kernel.notes.clear();
+    kernel.failures["PPCLAIM"] = EBUSY;
+    EXPECT_FALSE(Open(0x378).port);
+    ASSERT_EQ(kernel.notes.size(), 3u);
+    EXPECT_EQ(kernel.notes.back(), "LPT at 378h: exclusive access granted (PPEXCL)");
 }
 
 TEST_F(Ppdev, MatchesByAddressNotByNumber) {
@@ -272,6 +289,15 @@ TEST_F(Ppdev, NoPortWhenTheDriverFoundNoneAndNoDriverWithoutTheParportDirectory)
     EXPECT_TRUE(kernel.log.empty());
 }
 
+TEST_F(Ppdev, ListsWhatTheDriverFoundEachPortCanDo) {
+    std::ofstream(dir.path() / "proc" / "parport1" / "modes") << "PCSPP,TRISTATE,COMPAT,EPP\n";
+    bool found = false;
+    const std::vector<KernelPort> ports = ListKernelPorts((dir.path() / "proc").string(), &found);
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].modes, "");
+    EXPECT_EQ(ports[1].modes, "PCSPP,TRISTATE,COMPAT,EPP");
+}
+
 TEST_F(Ppdev, ListsKernelPortsInNumberOrderSkippingWhatIsNoPort) {
     AddPort(10, "53248\t53256\n");  // a PCIe card at D000h
     AddPort(2, "garbage\n");
@@ -287,6 +313,7 @@ TEST_F(Ppdev, ListsKernelPortsInNumberOrderSkippingWhatIsNoPort) {
     EXPECT_EQ(ports[1].base, 0x378);
     EXPECT_EQ(ports[2].number, 10);
     EXPECT_EQ(ports[2].base, 0xD000);
+    EXPECT_EQ(ports[2].modes, "") << "no modes file: nothing known";
 
     ListKernelPorts((dir.path() / "nothing").string(), &found);
     EXPECT_FALSE(found);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/bench_backend.h"
+#include "bench/bench_backend.h"
 #include "cli/args.h"
 
 namespace {
@@ -124,11 +125,49 @@ TEST(CliArgs, OptionsBelongToTheirCommands) {
     }
 }
 
+// Engine options where people put them: before the command, after it, between its own
+// arguments; each line gives the same request as with the options in front.
+TEST(CliArgs, EngineOptionsBeforeOrAfterTheCommand) {
+    const struct {
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"monitor", "--trace", "run.vcd", "--bench", "--count", "3"}},
+        {{"monitor", "--count", "3", "--trace=run.vcd", "--bench"}},
+        {{"--bench", "monitor", "--count", "3", "--trace", "run.vcd"}},
+        {{"--trace", "run.vcd", "monitor", "--bench", "--count=3"}},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const cli::ParseResult parsed = cli::ParseCommandLine(c.args);
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.request.command, cli::Command::kMonitor);
+        EXPECT_EQ(parsed.request.engine.plugin, "--bench");
+        EXPECT_EQ(parsed.request.engine.traceFile, "run.vcd");
+        EXPECT_EQ(parsed.request.count, 3);
+    }
+    // Bench settings with a value of their own, after the command and its operand.
+    const cli::ParseResult dac = cli::ParseCommandLine(
+        {"dac", "1.25", "--bench-adc", "dead", "--bench", "--bench-adc-volts", "0.5", "--verbose"});
+    ASSERT_EQ(dac.error, "");
+    EXPECT_EQ(dac.request.volts, 1.25);
+    const auto* bench =
+        dynamic_cast<const bench::BenchSettings*>(dac.request.engine.pluginSettings.get());
+    ASSERT_NE(bench, nullptr);
+    EXPECT_EQ(bench->options.adcFault, bench::AdcFault::kDead);
+    EXPECT_EQ(bench->options.adcVolts, 0.5);
+    EXPECT_TRUE(dac.request.engine.verbose);
+    // -V after a command is the version, as --version is.
+    EXPECT_TRUE(cli::ParseCommandLine({"adc", "-V"}).request.version);
+}
+
 // The bus view is a window of the panel program: the command-line tool refuses it, wherever
 // it is given, rather than ignore it.
 TEST(CliArgs, TheBusViewIsNoOptionOfTheTool) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--bus-view", "ports"}, {"--bench", "--bus-view", "adc"}}) {
+         {std::vector<std::string>{"--bus-view", "ports"}, {"--bench", "--bus-view", "adc"},
+          {"--bench", "adc", "--bus-view"}}) {
         EXPECT_NE(cli::ParseCommandLine(args).error.find("--bus-view"), std::string::npos);
     }
     EXPECT_EQ(cli::ParseCommandLine({"--bench", "ports"}).error, "");

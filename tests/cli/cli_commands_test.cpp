@@ -63,12 +63,13 @@ const OutputCase kOutputs[] = {
     {"ports_text", {"ports"}, "text", "LPT1  378h (888)\nLPT2  278h (632)\nLPT3  D000h (53248)\n"},
     {"ports_missing_text", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "text",
      "LPT1  3BCh (956)\nLPT2  missing (no address recorded)\nLPT3  D000h (53248)\n"},
+    // The bench is a PC without a kernel: no kernel port list beside the BIOS's.
     {"ports_missing_csv", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "csv",
-     "port,address\nLPT1,956\nLPT2,\nLPT3,53248\n"},
+     "port,address,kernel_device,modes\nLPT1,956,,\nLPT2,,,\nLPT3,53248,,\n"},
     {"ports_missing_json", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "json",
-     R"([{"port":"LPT1","address":956,"exists":true},)"
-     R"({"port":"LPT2","address":null,"exists":false},)"
-     R"({"port":"LPT3","address":53248,"exists":true}])" "\n"},
+     R"({"ports":[{"port":"LPT1","address":956,"recorded":true},)"
+     R"({"port":"LPT2","address":null,"recorded":false},)"
+     R"({"port":"LPT3","address":53248,"recorded":true}],"kernel_ports":null})" "\n"},
 
     {"data_text", {"data", "0xA5"}, "text",
      "Data register at 378h: wrote 0xA5 (0b10100101, 165)\n"},
@@ -364,7 +365,9 @@ TEST(CliUsage, BadCommandLinesExitTwoWithTheUsageText) {
         {{"--bench", "--port", "0xFFFE", "status"}, "'0xFFFE'"},
         {{"--bench", "--format", "xml", "status"}, "'xml'"},
         {{"--bench-adc=dead", "adc"}, "--bench"},
-        {{"--bench", "adc", "--bench-adc=dead"}, "engine option"},
+        {{"adc", "--bench-adc=dead"}, "--bench"},
+        {{"--bench", "monitor", "--trace"}, "--trace needs a value"},
+        {{"--bench", "adc", "--bench-adc", "bogus"}, "'bogus'"},
     };
     for (const UsageCase& c : cases) {
         std::string line;
@@ -382,7 +385,8 @@ TEST(CliUsage, HelpListsEveryCommandWithAnExample) {
     const Outcome run = RunCli({"--help"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* command : {"ports", "data", "status", "control", "adc", "dac", "monitor"}) {
+    for (const char* command :
+         {"ports", "data", "status", "control", "adc", "dac", "monitor", "selftest"}) {
         SCOPED_TRACE(command);
         bool listed = false, example = false;
         for (const std::string& line : Lines(run.out)) {
@@ -403,6 +407,80 @@ TEST(CliUsage, Version) {
     const Outcome run = RunCli({"--version"});
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.out.rfind("pinwork-cli ", 0), 0u) << run.out;
+    EXPECT_EQ(RunCli({"-V"}).out, run.out);
+}
+
+TEST(CliVerbose, SaysEachStepOfOpeningThePortOnStderrOnly) {
+    const Outcome quiet = RunCli({"--bench", "status"});
+    EXPECT_EQ(quiet.err, "");
+    const Outcome verbose = RunCli({"status", "--verbose", "--bench"});
+    EXPECT_EQ(verbose.exitStatus, 0) << verbose.err;
+    EXPECT_EQ(verbose.out, quiet.out);
+    EXPECT_EQ(verbose.err,
+              "pinwork: port backend: the simulated bench (no hardware is reached)\n"
+              "pinwork: the port at 378h is open\n");
+}
+
+// Each --bench call is a bench of its own, as the help and the README say: a DAC set in one
+// call is at its power-on 0 V in the next; within one monitor run it loops back.
+TEST(CliBench, EachCallStartsAFreshBench) {
+    ASSERT_EQ(RunCli({"--bench", "dac", "1.25"}).exitStatus, 0);
+    EXPECT_EQ(RunCli({"--bench", "--format", "csv", "adc"}).out, "adc_volts,code\n0.0,0\n");
+    const Outcome monitor =
+        RunCli({"--bench", "monitor", "--count", "2", "--dac", "1.25", "--format", "csv"});
+    EXPECT_EQ(cli_test::Fields(Lines(monitor.out).at(2)).at(1), "1.2493896484375") << monitor.out;
+    EXPECT_TRUE(Has(RunCli({"--help"}).out, "starts a fresh simulated bench"));
+}
+
+// --- selftest ---
+
+TEST(CliSelfTest, PassesOnTheBenchAndFailsWithAFaultyAdc) {
+    const struct {
+        std::vector<std::string> options;
+        int exitStatus;
+        const char* loopbackRow;  // the CSV row of the sweep
+    } cases[] = {
+        {{}, 0, "loopback,1,0,2"},
+        {{"--bench-adc", "dead"}, 1, "loopback,0,,2"},
+        {{"--bench-adc=absent"}, 1, "loopback,0,4095,2"},  // a floating line reads all ones
+        {{"--bench-adc-volts", "2.5"}, 1, "loopback,0,4095,2"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--bench", "selftest", "--format", "csv"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(args.back());
+        const Outcome run = RunCli(args);
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 4u) << run.out;
+        EXPECT_EQ(lines[0], "check,passed,measured,limit");
+        EXPECT_EQ(lines[1], "status_stable,1,0,0");
+        EXPECT_EQ(lines[2], "control_readback,1,0,0");
+        EXPECT_EQ(lines[3], c.loopbackRow);
+        EXPECT_EQ(Lines(run.err).size(), c.exitStatus == 0 ? 0u : 1u) << run.err;
+    }
+}
+
+TEST(CliSelfTest, TextAndJsonSayTheSame) {
+    const Outcome text = RunCli({"--bench", "selftest"});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_TRUE(Has(text.out, "largest error 0 codes (limit 2)")) << text.out;
+    EXPECT_EQ(Lines(text.out).back(), "Result: pass");
+
+    const Outcome dead = RunCli({"--bench", "--bench-adc", "dead", "selftest"});
+    EXPECT_EQ(Lines(dead.out).back(), "Result: FAIL");
+    EXPECT_TRUE(Has(dead.out, "never signalled ready at 17 of 17 points")) << dead.out;
+
+    const Outcome json = RunCli({"--bench", "selftest", "--format", "json"});
+    EXPECT_EQ(Lines(json.out).size(), 1u);
+    EXPECT_EQ(json.out.rfind("{\"address\":888,\"passed\":true,", 0), 0u) << json.out;
+    EXPECT_TRUE(Has(json.out, "{\"volts\":1.25,\"dac_code\":2047,\"adc_code\":2047}"))
+        << json.out;
+
+    const Outcome skipped = RunCli({"--bench", "--bench-adc=dead", "selftest", "--no-loopback",
+                                    "--format", "json"});
+    EXPECT_EQ(skipped.exitStatus, 0) << skipped.err;
+    EXPECT_TRUE(Has(skipped.out, "\"loopback\":null}")) << skipped.out;
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // pinwork-cli monitor, run as a child process against the bench.
 #include <signal.h>
 
+#include <chrono>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "cli/output.h"
 #include "run_cli.h"
 
 namespace {
@@ -183,5 +186,59 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliMonitorStop, testing::Values(SIGINT, SIGTER
                              return info.param == SIGINT ? std::string("SIGINT")
                                                          : std::string("SIGTERM");
                          });
+
+// --- wall-clock time stamps ---
+
+TEST(CliMonitor, WallClockFormats) {
+    const struct {
+        cli::Timestamps style;
+        long long seconds;
+        long nanoseconds;
+        const char* text;
+    } cases[] = {
+        {cli::Timestamps::kIso, 0, 0, "1970-01-01T00:00:00.000Z"},
+        {cli::Timestamps::kIso, 1798015512, 345678901, "2026-12-23T08:45:12.345Z"},
+        {cli::Timestamps::kIso, 951782400, 999999999, "2000-02-29T00:00:00.999Z"},  // truncated
+        {cli::Timestamps::kUnix, 1798015512, 345678901, "1798015512.345678"},
+        {cli::Timestamps::kUnix, 7, 1000, "7.000001"},
+        {cli::Timestamps::kNone, 1798015512, 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cli::FormatWallClock(c.style, c.seconds, c.nanoseconds), c.text) << c.text;
+    }
+}
+
+// Each row's stamp is the wall clock of its tick: between the clock before and after the
+// run, rising row by row, beside the time since start.
+TEST(CliMonitor, RowsCarryTheWallClockBesideTheTimeSinceStart) {
+    const auto before = std::chrono::system_clock::now();
+    const auto run = RunCli({"--bench", "monitor", "--count", "3", "--interval", "20",
+                             "--timestamps", "unix", "--format", "csv"});
+    const auto after = std::chrono::system_clock::now();
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0], "time_s,timestamp,adc_volts,busy,ack,paper_end,select,control");
+    const auto unix = [](auto t) {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
+    double last = 0.0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = Fields(lines[i]);
+        ASSERT_EQ(f.size(), 8u) << lines[i];
+        const double stamp = std::stod(f[1]);
+        EXPECT_GE(stamp, unix(before) - 1e-6) << lines[i];
+        EXPECT_LE(stamp, unix(after)) << lines[i];
+        EXPECT_GT(stamp, last) << lines[i];
+        last = stamp;
+    }
+
+    const auto iso = RunCli({"--bench", "monitor", "--count", "1", "--timestamps", "iso",
+                             "--format", "json"});
+    const std::regex isoRow(
+        R"(\{"time_s":\d+\.\d{3},"timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z","adc_volts":.*)");
+    EXPECT_TRUE(std::regex_match(Lines(iso.out).at(0), isoRow)) << iso.out;
+    EXPECT_EQ(RunCli({"--bench", "monitor", "--timestamps", "local"}).exitStatus, 2);
+}
 
 }  // namespace

@@ -51,6 +51,9 @@ TEST_F(StartUp, MissingSelectionPanelFileEndsAtOnceWithMinusOne) {
     EXPECT_TRUE(lines[0].contains("RavididedAzoz.uir")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains("not found")) << lines[0].toStdString();
     EXPECT_LT(App.SelectionPanel, 0);
+    // A desktop user, who sees no stderr, gets the same fault in a message box.
+    ASSERT_EQ(popups_.size(), 1u);
+    EXPECT_EQ(popups_[0].second, lines[0].toStdString());
     EXPECT_FALSE(AnyWindowShown()) << "nothing is shown";
     EXPECT_EQ(memoryReads_, 0) << "no address is read";
     EXPECT_FALSE(loopRan);
@@ -66,6 +69,8 @@ TEST_F(StartUp, MissingOperatorPanelFileShowsTheAddressesThenEndsWithMinusOne) {
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].contains("Pinwork.uir")) << lines[0].toStdString();
     EXPECT_LT(App.OperatorPanel, 0);
+    ASSERT_EQ(popups_.size(), 1u);
+    EXPECT_NE(popups_[0].second.find("Pinwork.uir"), std::string::npos) << popups_[0].second;
     EXPECT_TRUE(Visible(App.SelectionPanel));
     EXPECT_EQ(IntOf(App.SelectionPanel, SELECT_LPT1_ADDR), 888);
     EXPECT_EQ(IntOf(App.SelectionPanel, SELECT_LPT2_ADDR), 632);

@@ -30,6 +30,8 @@ TEST(ProgramCommandLine, HelpAndVersionNeedNoDisplay) {
     const ProcessResult version = RunProcess({PINWORK_EXE, "--version"}, kNoDisplay);
     EXPECT_EQ(version.exitStatus, 0) << version.err;
     EXPECT_EQ(version.out.rfind("pinwork ", 0), 0u) << version.out;
+    EXPECT_EQ(RunProcess({PINWORK_EXE, "-V"}, kNoDisplay).out, version.out);
+    EXPECT_NE(help.out.find("Ctrl+B"), std::string::npos) << "the key that shows the bench";
 }
 
 TEST(ProgramCommandLine, BadOptionsGiveUsageAndStatusTwo) {
@@ -67,20 +69,45 @@ TEST(ProgramCommandLine, TheBusViewIsListedAndOpensAtStart) {
     EXPECT_EQ(r.exitStatus, 0) << r.err;
 }
 
-TEST(ProgramCommandLine, MissingOperatorPanelFileExitsWith255) {
-    const QString installed = QStringLiteral(PINWORK_DATA_DIR "/Pinwork.uir");
-    if (QFileInfo::exists(installed)) {
-        GTEST_SKIP() << "an installed " << installed.toStdString()
-                     << " would be found instead of the missing one";
+// A copy of the executable in `prefix`/bin, with the panel files named in `panels` in
+// `prefix`/`panelDir`.
+QString InstallCopy(const QString& prefix, const QString& panelDir, const QStringList& panels) {
+    QDir root(prefix);
+    EXPECT_TRUE(root.mkpath("bin"));
+    EXPECT_TRUE(root.mkpath(panelDir));
+    const QString exe = root.filePath("bin/pinwork");
+    EXPECT_TRUE(QFile::copy(PINWORK_EXE, exe));
+    for (const QString& panel : panels) {
+        EXPECT_TRUE(QFile::copy(PINWORK_RESOURCE_DIR "/" + panel,
+                                root.filePath(panelDir + "/" + panel)));
     }
-    // The program looks beside itself first: a copy in a directory of the test's own, with
-    // only the selection panel's file beside it.
+    return exe;
+}
+
+const QStringList kBothPanels = {"RavididedAzoz.uir", "Pinwork.uir"};
+
+TEST(ProgramCommandLine, FindsItsPanelsInTheDataDirectoryBesideItsPrefix) {
+    // Installed under a prefix of no configure run's choosing, then moved elsewhere.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString exe = QDir(dir.path()).filePath("pinwork");
-    ASSERT_TRUE(QFile::copy(PINWORK_EXE, exe));
-    ASSERT_TRUE(QFile::copy(PINWORK_RESOURCE_DIR "/RavididedAzoz.uir",
-                            QDir(dir.path()).filePath("RavididedAzoz.uir")));
+    const QString first = dir.filePath("opt/first");
+    InstallCopy(first, "share/pinwork", kBothPanels);
+    const ProcessResult r = RunProcess(
+        {(first + "/bin/pinwork").toStdString(), "--bench", "--quit-after", "0"}, kOffscreen);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+
+    const QString moved = dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().rename(first, moved));
+    const ProcessResult m = RunProcess(
+        {(moved + "/bin/pinwork").toStdString(), "--bench", "--quit-after", "0"}, kOffscreen);
+    EXPECT_EQ(m.exitStatus, 0) << m.err;
+}
+
+TEST(ProgramCommandLine, MissingOperatorPanelFileExitsWith255) {
+    // Only the selection panel's file, in the data directory beside the copy.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = InstallCopy(dir.path(), "share/pinwork", {"RavididedAzoz.uir"});
 
     const ProcessResult r = RunProcess({exe.toStdString(), "--bench"}, kOffscreen);
     EXPECT_EQ(r.exitStatus, 255) << r.err;
@@ -90,6 +117,26 @@ TEST(ProgramCommandLine, MissingOperatorPanelFileExitsWith255) {
     ASSERT_EQ(naming.size(), 1) << r.err;
     EXPECT_TRUE(naming[0].contains(QStringLiteral("file not found"))) << r.err;
     EXPECT_FALSE(QString::fromStdString(r.err).contains(QStringLiteral("RavididedAzoz.uir")));
+}
+
+TEST(ProgramCommandLine, VerboseSaysTheBackendAndWhereEachPanelFileWasFound) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString exe = InstallCopy(dir.path(), "share/pinwork", kBothPanels);
+    const QString data = QDir::cleanPath(dir.path() + "/share/pinwork");
+    const ProcessResult r =
+        RunProcess({exe.toStdString(), "--bench", "--verbose", "--quit-after", "0"}, kOffscreen);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    for (const QString& line :
+         {QStringLiteral("pinwork: port backend: the simulated bench (no hardware is reached)"),
+          "pinwork: panel \"RavididedAzoz.uir\" loaded from " + data + "/RavididedAzoz.uir",
+          "pinwork: panel \"Pinwork.uir\" loaded from " + data + "/Pinwork.uir"}) {
+        EXPECT_TRUE(QString::fromStdString(r.err).split('\n').contains(line))
+            << line.toStdString() << "\n" << r.err;
+    }
+    const ProcessResult quiet =
+        RunProcess({exe.toStdString(), "--bench", "--quit-after", "0"}, kOffscreen);
+    EXPECT_EQ(QString::fromStdString(quiet.err).indexOf("loaded from"), -1) << quiet.err;
 }
 
 // A bad panel file beside a copy of the program ends it with 255 and one line naming the file
@@ -136,9 +183,6 @@ class ProgramBadPanelFile : public ::testing::TestWithParam<BadPanelFile> {};
 
 TEST_P(ProgramBadPanelFile, ExitsWith255AndOneLineNamingFileAndFault) {
     const BadPanelFile& c = GetParam();
-    if (QFileInfo::exists(QStringLiteral(PINWORK_DATA_DIR "/") + QLatin1String(c.file))) {
-        GTEST_SKIP() << "an installed panel file would be found instead";
-    }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString exe = QDir(dir.path()).filePath("pinwork");
@@ -207,6 +251,11 @@ INSTANTIATE_TEST_SUITE_P(Display, ProgramStartFault, ::testing::ValuesIn(kStartF
 
 // Six descriptors: the program's three and room for Qt to fail half-way through its start.
 TEST(ProgramCommandLine, TooFewFileDescriptorsAreToldBeforeQtStarts) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtime holds descriptors of its own and needs a pipe to check memory,
+    // so at this limit the program it watches is not the one users run.
+    GTEST_SKIP() << "not under the address sanitizer: its runtime needs file descriptors too";
+#endif
     const ProcessResult r = RunProcess(
         {"/bin/sh", "-c", std::string("ulimit -n 6 && exec ") + PINWORK_EXE + " --bench"},
         kOffscreen);

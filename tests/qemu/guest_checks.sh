@@ -68,6 +68,17 @@ scenario_one_port() {
     run $CLI ports
     expect ports-lpt1 ok '^LPT1 +378h'
     expect ports-lpt2-missing ok '^LPT2 +missing'
+    expect ports-kernel ok '^LPT1 +378h .*kernel port /dev/parport0$' \
+        '^LPT3 +D000h .*no kernel port at this address$' '^/dev/parport0 +378h \(888\) +[A-Z]'
+    run $CLI --port /dev/parport0 status
+    expect device-file-port ok '^Status register at 379h: 0xD8'
+    # The port answers through ppdev; no converters are wired to the emulated port, so the
+    # loopback sweep must fail.
+    run $CLI --port /dev/parport0 selftest --no-loopback
+    expect selftest-port ok '^  status lines +pass' '^  control register +pass' '^Result: pass$'
+    run $CLI --verbose selftest
+    expect selftest-no-converters refused '^  DAC -> ADC +FAIL' '^Result: FAIL$' \
+        'exclusive access granted \(PPEXCL\)' 'port claimed \(PPCLAIM\)'
 
     probe_checks registers ppdev 0x378
     probe_checks registers direct 0x378
@@ -136,6 +147,10 @@ scenario_two_ports() {
     expect cli-lpt1-reaches-378 ok '^data 0x11 '
     run $PROBE peek 0x278
     expect cli-lpt2-reaches-278 ok '^data 0x22 '
+    # A device file names the kernel's port, whatever the BIOS calls it.
+    run $CLI --port /dev/parport1 data 0x33
+    run $PROBE peek 0x378
+    expect device-parport1-reaches-378 ok '^data 0x33 '
 }
 
 scenario_no_port() {
@@ -150,6 +165,8 @@ scenario_no_port() {
     expect no-parport0-node refused 'No such file'
     run $CLI ports
     expect ports-none-found ok '^LPT1 +missing' '^LPT2 +missing' '^LPT3 +D000h'
+    expect ports-d000-no-kernel-port ok '^LPT3 +D000h .*no kernel port at this address$' \
+        '^Kernel ports .*: none found$'
     run $CLI --port LPT1 status
     expect lpt1-refused refused "Selected port doesn't exist"
     run $CLI --port LPT2 status

@@ -28,11 +28,13 @@ declare -A EXPECTED=(
   [one-port]="bios-lpt1 bios-lpt2-empty proc-base-addr ports-lpt1 ports-lpt2-missing
               ppdev-registers direct-registers data-ppdev-to-direct data-direct-to-ppdev
               control-ppdev-to-direct status-same cli-data-written cli-data cli-direct-data
-              cli-status cli-control-written cli-control lpt3-no-kernel-port"
+              cli-status cli-control-written cli-control lpt3-no-kernel-port ports-kernel
+              device-file-port selftest-port selftest-no-converters"
   [two-ports]="bios-lpt1 bios-lpt2 proc-numbering ports-both lpt1-parport1
                lpt2-not-parport1 lpt2-parport0 lpt1-not-parport0 cli-lpt1-reaches-378
-               cli-lpt2-reaches-278"
+               cli-lpt2-reaches-278 device-parport1-reaches-378"
   [no-port]="no-driver-message bios-lpt1-empty no-parport0 no-parport0-node ports-none-found
+             ports-d000-no-kernel-port
              lpt1-refused lpt2-refused lpt3-no-kernel-port"
   [faults]="no-ppdev-message parport0-root-lp-0660 permission-message group-member-allowed
             bios-as-user-message lpt1-by-name-as-user holder-claimed busy-message busy-message-user busy-released

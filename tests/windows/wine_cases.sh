@@ -16,6 +16,7 @@
 #             exit status 0, every row written complete, and the line trace ended as at a
 #             normal end (its last line the closing timestamp), which a process ended by
 #             the console's default handler never writes
+#   device    --port /dev/parportN: refused, there being no kernel port list on Windows
 #   closed-out  standard output closed: the trace file does not take its place (no row in
 #             it, the trace whole), and the run ends with status 1 and the Linux build's line
 #   trace-lock  a second run tracing into the file a running monitor traces into: refused,
@@ -95,7 +96,9 @@ ports)
     "$WINE" ./pinwork-cli.exe --format csv ports >win.out 2>win.err
     rc=$?
     [ "$rc" = 0 ] || fail "exit status $rc"
-    printf 'port,address\nLPT1,888\nLPT2,632\nLPT3,53248\n' | cmp -s - win.out \
+    # No kernel columns filled: Windows has no kernel port list.
+    printf 'port,address,kernel_device,modes\nLPT1,888,,\nLPT2,632,,\nLPT3,53248,,\n' \
+        | cmp -s - win.out \
         || fail "not the conventional ports"
     [ "$(grep -c 'conventional 378h and 278h' win.err)" = 1 ] || fail "no note, or more than one"
     echo "listed as expected, with the note: $(cat win.err)"
@@ -134,6 +137,13 @@ ctrl-c)
         && fail "a row is not whole"
     tail -n 1 run.vcd | grep -qE '^#[0-9]+$' || fail "the trace was not ended: $(tail -n 2 run.vcd)"
     echo "stopped after $rows rows, exit status 0, trace ended at $(tail -n 1 run.vcd)"
+    ;;
+device)
+    install_exe complete
+    "$WINE" ./pinwork-cli.exe --port /dev/parport0 status >win.out 2>win.err
+    rc=$?
+    expect_refusal "/dev/parport0 is a device file of the Linux kernel's parport driver" \
+        "give LPT1, LPT2, LPT3 or an address"
     ;;
 closed-out)
     install_exe

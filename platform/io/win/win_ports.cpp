@@ -2,12 +2,14 @@
 // (there is no other way for a user program), and the port list comes from the Plug and Play
 // registry, since Windows keeps the BIOS data area from user programs.
 #include "platform/io/machine_ports.h"
+#include "platform/core/verbose.h"
 #include "platform/io/port_backend.h"
 #include "platform/io/port_dll.h"
 #include "platform/io/port_list.h"
 #include "platform/io/win/pnp_ports.h"
 
 void InstallMachinePorts(PortBackendKind) {
+    VerboseNote("port backend: the port-I/O driver's DLL, inpoutx64.dll");
     SetPortFactory(OpenPortDll);
     SetPhysicalMemorySource(BiosWordsFromPortList(ListPnpPorts));
 }
@@ -19,4 +21,8 @@ PhysicalMemorySource MachineMemorySource() {
 const char* MachinePortsHelp() {
     return "  --direct-io              the same as the default on Windows: the port through\n"
            "                           the port-I/O driver's DLL, inpoutx64.dll\n";
+}
+
+bool MachineHasKernelPorts() {
+    return false;
 }

@@ -1,0 +1,94 @@
+// The engine's care of the program's windows: where a panel first opens, the key that shows
+// a backend's window again, and the program's icon.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include "fixture_panels.h"
+#include "platform/core/backend_plugin.h"
+#include "platform/ui.h"
+#include "platform/ui/ui_engine.h"
+#include "platform/ui/ui_testing.h"
+
+namespace {
+
+int windowOpened = 0;
+
+class Windows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui_testing::Application();
+        ASSERT_TRUE(dir_.isValid());
+        WriteFile(dir_, "Fixture.uir", FixturePanelXml());
+        ui_testing::SetPanelSearchDirs({dir_.path().toStdString()});
+        RegisterBackendWindow("--windowed", [] { ++windowOpened; });
+        windowOpened = 0;
+    }
+    void TearDown() override {
+        ui::BackendWithWindow().clear();
+        ui_testing::ResetEngine();
+    }
+    // Loads the fixture, shows it and makes it the active window.
+    int ShowActivePanel() {
+        const int panel = LoadPanel(0, "Fixture.uir", 1);
+        EXPECT_GT(panel, 0);
+        DisplayPanel(panel);
+        QWidget* root = ui_testing::PanelWidget(panel);
+        QApplication::setActiveWindow(root);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(root));
+        return panel;
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(Windows, CtrlBOnAPanelShowsTheBackendsWindowAgain) {
+    ui::BackendWithWindow() = "--windowed";
+    const int panel = ShowActivePanel();
+    QTest::keyClick(ui_testing::PanelWidget(panel), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(windowOpened, 1);
+    QTest::keyClick(ui_testing::PanelWidget(panel), Qt::Key_B);
+    EXPECT_EQ(windowOpened, 1) << "B alone is no shortcut";
+}
+
+TEST_F(Windows, WithoutABackendWindowCtrlBDoesNothing) {
+    const int panel = ShowActivePanel();
+    QTest::keyClick(ui_testing::PanelWidget(panel), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(windowOpened, 0);
+}
+
+TEST_F(Windows, APanelFirstOpensAtTheTopLeftThenStaysWhereItWasPut) {
+    const int panel = LoadPanel(0, "Fixture.uir", 1);
+    ASSERT_GT(panel, 0);
+    QWidget* root = ui_testing::PanelWidget(panel);
+    root->move(300, 200);
+    DisplayPanel(panel);
+    const QPoint topLeft = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
+    EXPECT_EQ(root->pos(), topLeft);
+
+    root->move(topLeft + QPoint(50, 40));  // the user moves it, closes and reopens it
+    HidePanel(panel);
+    DisplayPanel(panel);
+    EXPECT_EQ(root->pos(), topLeft + QPoint(50, 40));
+}
+
+TEST(ProgramIcon, IsTheConnectorDrawing) {
+    ui_testing::Application();
+    const QIcon icon = ui::ProgramIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage image = icon.pixmap(64).toImage();
+    ASSERT_FALSE(image.isNull());
+    // The drawing's blue ground at its centre top, the metal shell above the insulator, a
+    // gold pin in the top row.
+    EXPECT_EQ(image.pixelColor(32, 6), QColor(0x1f, 0x5f, 0x8b));
+    const QColor shell = image.pixelColor(32, 27);
+    EXPECT_GT(shell.lightness(), 200);
+    EXPECT_LT(std::abs(shell.red() - shell.blue()), 16) << "grey";
+    const QColor pin = image.pixelColor(32, 36);
+    EXPECT_GT(pin.red(), pin.blue() + 60) << "gold";
+}
+
+}  // namespace
