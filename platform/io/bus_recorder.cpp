@@ -1,6 +1,7 @@
 #include "platform/io/bus_recorder.h"
 
 #include <bit>
+#include <ctime>
 
 BusRecorder::BusRecorder(std::size_t capacity)
     : ring_(std::bit_ceil(capacity < 2 ? std::size_t{2} : capacity)), mask_(ring_.size() - 1) {}
@@ -61,9 +62,28 @@ PortDecorator RecordWhileOn(std::shared_ptr<BusRecorder> recorder) {
     };
 }
 
+namespace {
+
+// The time of a tick, for the chart's time axis: the kernel's coarse monotonic clock, on the
+// same time base as steady_clock, is read in a few nanoseconds where the fine one takes tens;
+// its few milliseconds of resolution are far below what a chart of seconds shows.
+std::chrono::steady_clock::time_point TickTime() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0) {
+        return std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+    }
+#endif
+    return std::chrono::steady_clock::now();
+}
+
+}  // namespace
+
 std::function<void()> MarkTicksWhileOn(std::shared_ptr<BusRecorder> recorder) {
     return [recorder = std::move(recorder)] {
-        if (recorder->recording()) recorder->MarkTick(std::chrono::steady_clock::now());
+        if (recorder->recording()) recorder->MarkTick(TickTime());
     };
 }
 
