@@ -26,8 +26,9 @@ constexpr int kExitBrokenPipe = 128 + 13;
 int CheckOutput(std::FILE* out, std::FILE* err, const char* what, int writeErrno);
 
 // Converter-mode ticks at the request's interval until its count is reached or `stop` is
-// requested; every row is written and flushed before the next tick, and the trace before each
-// wait. The port must be open. Returns 0, or the status of CheckOutput when a row could not be
+// requested. To a terminal every row is written as it is made; otherwise the rows are
+// gathered and written out before each wait (the trace too), when a buffer of them is full,
+// every half second while ticks follow without a wait, and when the run ends. The port must be open. Returns 0, or the status of CheckOutput when a row could not be
 // written, or 1 when the trace could not be written (said by RunCli as it ends the run).
 int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out,
                std::FILE* err);

@@ -2,6 +2,8 @@
 // posix/process.cpp and win/process.cpp.
 #pragma once
 
+#include <cstdio>
+
 // A standard stream that the program was started without (closed, as with `>&-`) is taken by
 // /dev/null opened read-only, so that no file the program opens later (the trace, a port's
 // device) lands on descriptor 0, 1 or 2 and receives what is meant for the terminal; a write
@@ -17,3 +19,7 @@ void IgnoreWriteSignals();
 // early: by SIGPIPE on POSIX systems, so that the shell sees it. Windows has no such signal:
 // there it returns, and the program exits with its status.
 void EndAsBrokenPipe();
+
+// Whether `stream` goes to a terminal (a console on Windows), where a person reads each line
+// as it comes; a pipe, a file or the null device is not one.
+bool IsTerminal(std::FILE* stream);

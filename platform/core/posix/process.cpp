@@ -28,3 +28,8 @@ void EndAsBrokenPipe() {
     std::signal(SIGPIPE, SIG_DFL);
     std::raise(SIGPIPE);
 }
+
+bool IsTerminal(std::FILE* stream) {
+    const int fd = ::fileno(stream);
+    return fd >= 0 && ::isatty(fd) == 1;
+}
