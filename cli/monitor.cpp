@@ -1,13 +1,13 @@
 // monitor: the operator panel's converter-mode timer, from the command line.
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/pending_rows.h"
 #include "cli/row_buffer.h"
 #include "cli/run.h"
 #include "platform/core/engine_options.h"
@@ -15,57 +15,6 @@
 #include "platform/core/stop_requests.h"
 
 namespace cli {
-namespace {
-
-// Rows between write-outs go out at least this often while ticks follow one another without
-// a wait, as the trace file does, so that a run killed outright loses less than a second.
-constexpr double kWriteOutAfterSeconds = 0.5;
-
-// The rows not yet written. Into a pipe or a file a write per row would cost as much as the
-// tick's port work, so they are gathered and written out in one call: before every wait, so
-// that rows at an interval come out when they are made; when the buffer is full; every
-// kWriteOutAfterSeconds while ticks follow without a wait; and when the run ends, however it
-// ends. To a terminal each row goes out as it is made.
-class PendingRows {
-public:
-    PendingRows(std::FILE* out, std::FILE* err, bool lineByLine, double now)
-        : out_(out), err_(err), lineByLine_(lineByLine), lastWriteOut_(now) {}
-
-    // Takes the row; writes out what is pending when it is due. Returns 0, or the status of
-    // CheckOutput when the write-out failed.
-    int Add(std::string_view row, double now) {
-        std::memcpy(text_ + size_, row.data(), row.size());
-        size_ += row.size();
-        if (lineByLine_ || kCapacity - size_ < RowBuffer::kCapacity ||
-            now - lastWriteOut_ >= kWriteOutAfterSeconds) {
-            return WriteOut(now);
-        }
-        return 0;
-    }
-
-    // Writes out every pending row, and checks that it all went out while errno still says
-    // why not.
-    int WriteOut(double now) {
-        lastWriteOut_ = now;
-        if (size_ == 0) return 0;
-        errno = 0;
-        std::fwrite(text_, 1, size_, out_);
-        size_ = 0;
-        return CheckOutput(out_, err_, "monitor", errno);
-    }
-
-private:
-    static constexpr std::size_t kCapacity = 64 * 1024;
-
-    std::FILE* out_;
-    std::FILE* err_;
-    bool lineByLine_;
-    double lastWriteOut_;
-    std::size_t size_ = 0;
-    char text_[kCapacity];
-};
-
-}  // namespace
 
 int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out, std::FILE* err) {
     TickSettings settings;
@@ -81,6 +30,7 @@ int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out,
     const double start = MonotonicSeconds();
     const double interval = request.intervalMs / 1000.0;
     const bool stamped = request.timestamps != Timestamps::kNone;
+    // 64 KiB of rows, off the stack.
     auto pending = std::make_unique<PendingRows>(out, err, IsTerminal(out), start);
     for (long n = 0; !request.count || n < *request.count; ++n) {
         // Ticks keep to a fixed schedule from the first one, so a long log does not drift.

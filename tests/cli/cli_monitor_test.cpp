@@ -187,6 +187,53 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliMonitorStop, testing::Values(SIGINT, SIGTER
                                                          : std::string("SIGTERM");
                          });
 
+// --- rows into a pipe ---
+
+// A row is out before the wait for the next tick: a reader has the first while the program
+// waits half a minute for the second.
+TEST(CliMonitorPipe, EachRowArrivesBeforeTheWaitForTheNext) {
+    cli_test::RunningCli child({"--bench", "monitor", "--interval", "30000", "--format", "csv"});
+    ASSERT_TRUE(child.WaitForLines(2)) << child.out();  // the header and the first row
+    EXPECT_EQ(Lines(child.out()).size(), 2u) << "the second row came without its wait";
+    child.Signal(SIGTERM);
+    ASSERT_EQ(child.Finish(), 0) << child.err();
+    EXPECT_EQ(CsvRows(child.out()).size(), 1u);
+}
+
+// Ticks that follow one another without a wait, killed outright: the rows that came out
+// reach to within a second of the kill, by the wall-clock stamps the rows carry.
+TEST(CliMonitorPipe, AKilledRunLosesAtMostTheRowsOfTheLastSecond) {
+    // An ADC that never signals ready makes each tick a thousand status reads: rows come
+    // a few megabytes a second, not tens.
+    cli_test::RunningCli child({"--bench", "--bench-adc", "dead", "monitor", "--interval", "0",
+                                "--timestamps", "unix", "--format", "csv"});
+    // The last whole row of the output so far, split into its fields.
+    const auto lastRow = [&child]() -> std::vector<std::string> {
+        const std::string& out = child.out();
+        const std::size_t end = out.rfind('\n');
+        if (end == std::string::npos || end == 0) return {};
+        const std::size_t begin = out.rfind('\n', end - 1);
+        if (begin == std::string::npos) return {};  // the header only
+        return Fields(out.substr(begin + 1, end - begin - 1));
+    };
+    for (;;) {  // 2.5 s of rows
+        ASSERT_TRUE(child.ReadSome()) << child.err();
+        const auto fields = lastRow();
+        if (fields.size() == 8u && std::stod(fields[0]) >= 2.5) break;
+    }
+    const double killedAt =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    child.Signal(SIGKILL);
+    child.Finish();
+    EXPECT_EQ(child.signal(), SIGKILL);
+    const auto fields = lastRow();
+    ASSERT_EQ(fields.size(), 8u);
+    EXPECT_GE(std::stod(fields[1]), killedAt - 1.0)
+        << "the last row out was made at " << fields[1] << ", the run killed at "
+        << std::to_string(killedAt);
+}
+
 // --- wall-clock time stamps ---
 
 TEST(CliMonitor, WallClockFormats) {

@@ -42,6 +42,8 @@ public:
 
     // Reads until `lines` whole lines have arrived in all (false at end of output first).
     bool WaitForLines(std::size_t lines);
+    // Reads what the child has written, waiting for some (false at end of output).
+    bool ReadSome();
     void Signal(int signalNumber);
     // Stops reading, as `| head` does after its lines: the child's next write finds no reader.
     void CloseOutput();
@@ -54,7 +56,6 @@ public:
     int pid() const { return pid_; }
 
 private:
-    bool ReadSome();
     int pid_ = -1;
     int outFd_ = -1;
     std::FILE* errFile_ = nullptr;
