@@ -32,20 +32,23 @@ int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out,
     const bool stamped = request.timestamps != Timestamps::kNone;
     // 64 KiB of rows, off the stack.
     auto pending = std::make_unique<PendingRows>(out, err, IsTerminal(out), start);
+    // The clock is read once a tick, and once more after a wait: the time a tick was found
+    // due or late is the time of its row.
+    double now = start;
     for (long n = 0; !request.count || n < *request.count; ++n) {
         // Ticks keep to a fixed schedule from the first one, so a long log does not drift.
         const double due = start + static_cast<double>(n) * interval;
         if (n > 0) {
-            const double now = MonotonicSeconds();
+            now = MonotonicSeconds();
             if (due > now) {
                 // What the rows and the trace hold is out while the program waits.
                 if (const int status = pending->WriteOut(now)) return status;
                 FlushLineTrace();
                 stop.WaitUntil(due);
+                now = MonotonicSeconds();
             }
         }
         if (stop.requested()) break;
-        const double now = MonotonicSeconds();
         std::string stamp;
         if (stamped) {
             const auto wall = std::chrono::system_clock::now().time_since_epoch();
