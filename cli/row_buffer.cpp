@@ -1,6 +1,7 @@
 #include "cli/row_buffer.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace cli {
@@ -17,7 +18,32 @@ void RowBuffer::AddHex2(std::uint8_t value) {
 }
 
 void RowBuffer::AddFixed3(double value) {
+    // The times of a run, under a thousand million seconds, rounded in integers: the general
+    // conversion costs as much as the rest of a row.
+    constexpr std::size_t kRoom = 10 + 1 + 3;
+    if (value >= 0.0 && value < 1e9 && !std::signbit(value) && kCapacity - size_ >= kRoom) {
+        const double m = value * 1000.0;
+        const double e = std::fma(value, 1000.0, -m);  // value * 1000 is m + e exactly
+        const double whole = std::floor(m);
+        // m - whole is exact, and so is its difference from one half wherever that decides:
+        // the thousandths are rounded to nearest, an exact half to even, as printf does.
+        const double overHalf = (m - whole) - 0.5;
+        auto thousandths = static_cast<std::uint64_t>(whole);
+        if (overHalf > -e || (overHalf == -e && (thousandths & 1u) != 0)) ++thousandths;
+        AddUnsigned64(thousandths / 1000u);
+        const auto fraction = static_cast<unsigned>(thousandths % 1000u);
+        text_[size_++] = '.';
+        text_[size_++] = static_cast<char>('0' + fraction / 100u);
+        text_[size_++] = static_cast<char>('0' + fraction / 10u % 10u);
+        text_[size_++] = static_cast<char>('0' + fraction % 10u);
+        return;
+    }
     const auto result = std::to_chars(end(), limit(), value, std::chars_format::fixed, 3);
+    if (result.ec == std::errc{}) size_ = static_cast<std::size_t>(result.ptr - text_);
+}
+
+void RowBuffer::AddUnsigned64(std::uint64_t value) {
+    const auto result = std::to_chars(end(), limit(), value);
     if (result.ec == std::errc{}) size_ = static_cast<std::size_t>(result.ptr - text_);
 }
 

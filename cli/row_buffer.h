@@ -41,6 +41,7 @@ public:
     void WriteTo(std::FILE* out) const { std::fwrite(text_, 1, size_, out); }
 
 private:
+    void AddUnsigned64(std::uint64_t value);
     char* end() { return text_ + size_; }
     char* limit() { return text_ + kCapacity; }
 

@@ -12,6 +12,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/row_buffer.h"
 #include "spi/spi.h"
 
 namespace {
@@ -177,6 +178,36 @@ std::string FormatName(const testing::TestParamInfo<OutputFormat>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, MonitorRowFormats, testing::Values(kText, kCsv, kJson),
                          FormatName);
+
+// The time column against printf's "%.3f": exact halves of a thousandth (rounded to even),
+// the doubles either side of every rounding step over a range, the largest times, and
+// numbers no run makes.
+TEST(RowBuffer, TimesRoundAsPrintfRoundsThem) {
+    std::vector<double> cases = {0.0,   -0.0,     0.0005, 0.0015,   0.0625, 0.1875,  1.0625,
+                                 2.5e-4, 999.9995, 1e9,   1e9 - 1e-7, 999999999.9995,
+                                 -0.0004, -1.0,   1e300, 5e-324, INFINITY, -INFINITY, NAN};
+    for (int k = 0; k < 100000; ++k) {
+        const double step = (k + 0.5) / 1000.0;
+        cases.push_back(step);
+        cases.push_back(std::nextafter(step, 0.0));
+        cases.push_back(std::nextafter(step, 1e10));
+        cases.push_back((2 * k + 1) / 16.0);  // odd sixteenths: exact halves of a thousandth
+        cases.push_back(k * 9973.0 + (k % 1000) / 1000.0 + 0.0005);  // towards 1e9
+    }
+    int mismatches = 0;
+    for (double value : cases) {
+        cli::RowBuffer text;
+        text.AddFixed3(value);
+        char want[400];
+        std::snprintf(want, sizeof want, "%.3f", value);
+        if (text.view() != want && ++mismatches <= 5) {
+            char exact[40];
+            std::snprintf(exact, sizeof exact, "%.17g", value);
+            ADD_FAILURE() << exact << ": got " << text.view() << ", printf gives " << want;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
 
 // Volts are printed in full, however small or large the number a command is given.
 TEST(FormatVolts, ShowsTheShortestFormThatReadsBackForAnyNumber) {
