@@ -1,5 +1,6 @@
 #include "cli/row_buffer.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -48,6 +49,20 @@ void RowBuffer::AddUnsigned64(std::uint64_t value) {
 }
 
 void RowBuffer::AddVolts(double value) {
+    // A steady input gives the same reading tick after tick: the text of the last one is
+    // kept, bit pattern and all, and copied when it comes again.
+    struct Last {
+        std::uint64_t bits = 0;
+        std::size_t size = 0;  // 0: none yet
+        char text[40];
+    };
+    thread_local Last last;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if (last.size != 0 && last.bits == bits && kCapacity - size_ >= last.size) {
+        std::memcpy(end(), last.text, last.size);
+        size_ += last.size;
+        return;
+    }
     // Fixed notation for people (0.0006, not 6e-04); a number beyond any sense in general.
     const bool fixed = value > -1e6 && value < 1e6;
     const std::size_t start = size_;
@@ -59,6 +74,13 @@ void RowBuffer::AddVolts(double value) {
     if (std::string_view(text_ + start, size_ - start).find_first_of(".en") ==
         std::string_view::npos) {
         Add(".0");
+    }
+    // Only a whole text is kept: one that reached the end of the line's room may be cut.
+    const std::size_t size = size_ - start;
+    if (size <= sizeof last.text && size_ < kCapacity) {
+        last.bits = bits;
+        last.size = size;
+        std::memcpy(last.text, text_ + start, size);
     }
 }
 

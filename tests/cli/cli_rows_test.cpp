@@ -209,6 +209,26 @@ TEST(RowBuffer, TimesRoundAsPrintfRoundsThem) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// Readings one after the other, the same again or not: each has its own text, however the
+// one before was written (cut short at the end of a full line, too).
+TEST(RowBuffer, EachReadingHasItsOwnTextWhateverCameBefore) {
+    const struct {
+        double volts;
+        const char* text;
+    } sequence[] = {{1.25, "1.25"}, {1.25, "1.25"},   {-0.0, "-0.0"}, {0.0, "0.0"},
+                    {0.0, "0.0"},   {-0.0, "-0.0"},   {NAN, "nan"},   {NAN, "nan"},
+                    {1e300, "1e+300"}, {0.999755859375, "0.999755859375"}, {1.25, "1.25"}};
+    for (const auto& step : sequence) {
+        EXPECT_EQ(cli::FormatVolts(step.volts), step.text) << step.text;
+    }
+    cli::RowBuffer full;
+    full.Add(std::string(cli::RowBuffer::kCapacity - 2, ' '));
+    full.AddVolts(3.0);
+    EXPECT_EQ(full.view().substr(cli::RowBuffer::kCapacity - 2), "3.");  // no room for "0"
+    EXPECT_EQ(cli::FormatVolts(3.0), "3.0");
+    EXPECT_EQ(cli::FormatVolts(3.0), "3.0");
+}
+
 // Volts are printed in full, however small or large the number a command is given.
 TEST(FormatVolts, ShowsTheShortestFormThatReadsBackForAnyNumber) {
     const double cases[] = {0.0,    -0.0,    1.0,    -1.0,     0.1,     2.5,    1e-70,
