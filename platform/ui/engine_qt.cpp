@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QSize>
 #include <QRect>
 #include <QScreen>
 
@@ -212,10 +213,17 @@ void AddProgramShortcuts(QWidget* panel) {
                      [] { OpenBackendWindow(BackendWithWindow()); });
 }
 
+// The drawing of resources/pinwork.svg, rendered beforehand into the sizes a window manager
+// asks for (scripts/render-icon.sh): a PNG is read by Qt itself, so the icon costs no icon-
+// engine or image-format plug-in at start, and each size is read only when it is first drawn.
 QIcon ProgramIcon() {
     static const bool registered = (RegisterIconResource(), true);
     (void)registered;
-    return QIcon(QStringLiteral(":/pinwork/pinwork.svg"));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/pinwork/pinwork-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
 }
 
 }  // namespace ui

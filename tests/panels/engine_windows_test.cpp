@@ -1,5 +1,6 @@
 // The engine's care of the program's windows: where a panel first opens, the key that shows
 // a backend's window again, and the program's icon.
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,36 @@ TEST(ProgramIcon, IsTheConnectorDrawing) {
     EXPECT_LT(std::abs(shell.red() - shell.blue()), 16) << "grey";
     const QColor pin = image.pixelColor(32, 36);
     EXPECT_GT(pin.red(), pin.blue() + 60) << "gold";
+}
+
+// The window icon is carried as PNGs rendered from resources/pinwork.svg; each size must be
+// the SVG's own drawing at that size (scripts/render-icon.sh renders them again after the
+// drawing changes).
+TEST(ProgramIcon, EachSizeIsTheSvgDrawnAtThatSize) {
+    ui_testing::Application();
+    const QIcon icon = ui::ProgramIcon();
+    const QIcon svg(QStringLiteral(PINWORK_RESOURCE_DIR "/pinwork.svg"));
+    ASSERT_FALSE(svg.isNull()) << "the SVG icon plug-in (libqt6svg6) is needed to compare";
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        const QImage carried = icon.pixmap(QSize(size, size), 1.0).toImage()
+                                   .convertToFormat(QImage::Format_ARGB32);
+        const QImage drawn = svg.pixmap(QSize(size, size), 1.0).toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(carried.size(), QSize(size, size));
+        ASSERT_EQ(drawn.size(), QSize(size, size));
+        int worst = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QRgb a = carried.pixel(x, y);
+                const QRgb b = drawn.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        EXPECT_LE(worst, 1) << "rendered from another drawing: run scripts/render-icon.sh";
+    }
 }
 
 }  // namespace
