@@ -5,16 +5,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QShortcut>
-#include <QSize>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
 
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
@@ -205,6 +210,38 @@ std::string& BackendWithWindow() {
     return option;
 }
 
+namespace {
+
+// Waits for the first paint of any window, then opens the backend's window from the event
+// loop, once that paint has been flushed, and goes.
+class AfterFirstPaint : public QObject {
+public:
+    explicit AfterFirstPaint(std::string option) : option_(std::move(option)) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_ && object->isWidgetType() &&
+            static_cast<QWidget*>(object)->isWindow()) {
+            done_ = true;
+            QTimer::singleShot(0, this, [this] {
+                OpenBackendWindow(option_);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::string option_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+void OpenBackendWindowAfterFirstPaint(const std::string& option) {
+    qApp->installEventFilter(new AfterFirstPaint(option));  // removes itself once it has run
+}
+
 void AddProgramShortcuts(QWidget* panel) {
     if (BackendWithWindow().empty()) return;
     auto* showWindow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), panel);
@@ -214,14 +251,18 @@ void AddProgramShortcuts(QWidget* panel) {
 }
 
 // The drawing of resources/pinwork.svg, rendered beforehand into the sizes a window manager
-// asks for (scripts/render-icon.sh): a PNG is read by Qt itself, so the icon costs no icon-
-// engine or image-format plug-in at start, and each size is read only when it is first drawn.
+// asks for (scripts/render-icon.sh). Each is read as PNG, which Qt reads itself, by a reader
+// told the format and not to guess it: one that may guess (as adding a file to an icon does)
+// loads every image-format plug-in to ask it, and the SVG one brings the SVG library. So the
+// icon costs no plug-in at start.
 QIcon ProgramIcon() {
     static const bool registered = (RegisterIconResource(), true);
     (void)registered;
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/pinwork/pinwork-%1.png").arg(size), QSize(size, size));
+        QImageReader reader(QStringLiteral(":/pinwork/pinwork-%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImageReader(&reader));
     }
     return icon;
 }
@@ -279,7 +320,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     QGuiApplication::setDesktopFileName(QStringLiteral("pinwork"));
     if (parsed.options.backend == PortBackendKind::kPlugin) {
         ui::BackendWithWindow() = parsed.options.plugin;
-        OpenBackendWindow(parsed.options.plugin);
+        ui::OpenBackendWindowAfterFirstPaint(parsed.options.plugin);
     }
     SetUpBusView(parsed.options.busView);
     *exitStatus = 0;

@@ -55,6 +55,45 @@ TEST_F(Windows, CtrlBOnAPanelShowsTheBackendsWindowAgain) {
     EXPECT_EQ(windowOpened, 1) << "B alone is no shortcut";
 }
 
+// At start the backend's window waits for the program's first panel to be painted, and opens
+// once, from the event loop, after that paint.
+TEST_F(Windows, TheBackendsWindowOpensOnceAfterTheFirstPanelIsPainted) {
+    bool panelPainted = false;
+    bool paintedBeforeOpening = false;
+    RegisterBackendWindow("--windowed", [&] {
+        ++windowOpened;
+        paintedBeforeOpening = panelPainted;
+    });
+    ui::OpenBackendWindowAfterFirstPaint("--windowed");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(windowOpened, 0) << "nothing painted yet";
+
+    const int panel = LoadPanel(0, "Fixture.uir", 1);
+    ASSERT_GT(panel, 0);
+    QWidget* root = ui_testing::PanelWidget(panel);
+    struct PaintSeen : QObject {
+        bool* seen;
+        explicit PaintSeen(bool* s) : seen(s) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) *seen = true;
+            return false;
+        }
+    } paintSeen(&panelPainted);
+    root->installEventFilter(&paintSeen);
+    DisplayPanel(panel);
+    EXPECT_TRUE(QTest::qWaitFor([] { return windowOpened > 0; }));
+    EXPECT_EQ(windowOpened, 1);
+    EXPECT_TRUE(paintedBeforeOpening);
+
+    root->repaint();
+    HidePanel(panel);
+    DisplayPanel(panel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(windowOpened, 1) << "only after the first paint";
+    root->removeEventFilter(&paintSeen);
+    RegisterBackendWindow("--windowed", [] { ++windowOpened; });
+}
+
 TEST_F(Windows, WithoutABackendWindowCtrlBDoesNothing) {
     const int panel = ShowActivePanel();
     QTest::keyClick(ui_testing::PanelWidget(panel), Qt::Key_B, Qt::ControlModifier);
