@@ -178,20 +178,27 @@ std::vector<std::string> WithoutQtOptions(int argc, char* argv[]) {
 }
 
 // The bus view watches every port the program opens, outside the line trace, so that both
-// see the same accesses; it records only while it is shown.
+// see the same accesses; it records only while it is shown. Its window is built when it is
+// first shown (at start with --bus-view, else on Ctrl+L), not before the program's panels.
 void SetUpBusView(bool showAtStart) {
     static std::shared_ptr<BusRecorder> recorder = std::make_shared<BusRecorder>();
     AddPortDecorator(RecordWhileOn(recorder));
     ui::SetTimerTickObserver(MarkTicksWhileOn(recorder));
-    auto* view = new ui::BusView(recorder);  // lives as long as the process
+    static ui::BusView* built = nullptr;  // lives as long as the process
+    const auto view = [] {
+        if (built == nullptr) built = new ui::BusView(recorder);
+        return built;
+    };
     ui::InstallBusViewShortcut(view);
     if (showAtStart) {
+        ui::BusView* shown = view();
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect free = screen->availableGeometry();
-            view->adjustSize();
-            view->move(free.left() + 24, std::max(free.top(), free.bottom() - view->height() - 24));
+            shown->adjustSize();
+            shown->move(free.left() + 24,
+                        std::max(free.top(), free.bottom() - shown->height() - 24));
         }
-        view->show();
+        shown->show();
     }
 }
 
