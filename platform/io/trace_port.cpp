@@ -289,7 +289,7 @@ public:
 private:
     // The rarer parts of an access stay out of line, so that the common one, a port access
     // that changes no line, is inlined where the port is called.
-    [[gnu::noinline]] void Record(SppRegister reg, std::uint8_t value) {
+    void Record(SppRegister reg, std::uint8_t value) {
         Room();
         bool stamped = false;
         Update(reg, value, &stamped);
