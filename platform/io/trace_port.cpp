@@ -142,9 +142,14 @@ std::uint64_t MonotonicNanoseconds() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+// While the port is busy the dump is written in blocks of this size that end at a multiple of
+// it in the file, so that the file system takes whole aligned blocks (fewer, larger pages of
+// its cache per byte) rather than runs that straddle them.
+constexpr std::size_t kBlockSize = 64 * 1024;
 // Room for the biggest record of one access: a timestamp and every line of a register.
 constexpr std::size_t kRecordRoom = 2 + 24 + 3 * 8;
+// A block and the record that overran it.
+constexpr std::size_t kBufferSize = kBlockSize + kRecordRoom;
 // While the port is busy, the clock is looked at every this many accesses, and the buffer is
 // written out when the last write lies this long ago.
 constexpr unsigned kAccessesPerClockCheck = 256;
@@ -277,11 +282,8 @@ public:
         lastFlush_ = MonotonicNanoseconds();
         const std::size_t size = used_;
         used_ = 0;
-        if (size > 0 && fault_.empty()) {
-            if (const int err = WriteTraceFile(fd_, buffer_.data(), size)) {
-                Fail(err);
-            }
-        }
+        Write(size);
+        blockEnd_ = kBlockSize - static_cast<std::size_t>(written_ % kBlockSize);
     }
 
     const std::string& fault() const { return fault_; }
@@ -398,11 +400,31 @@ private:
         Put("$end\n");
     }
 
-    // Makes room in the buffer for the record of one access.
+    // Makes room in the buffer for the record of one access: the bytes up to the end of the
+    // file's current block are written out once the buffer holds them.
     void Room() {
-        if (used_ + kRecordRoom > kBufferSize) {
-            Flush();
+        while (used_ >= blockEnd_) {
+            WriteBlock();
         }
+    }
+
+    [[gnu::noinline]] void WriteBlock() {
+        lastFlush_ = MonotonicNanoseconds();
+        const std::size_t size = blockEnd_;
+        Write(size);
+        used_ -= size;
+        std::memmove(buffer_.data(), buffer_.data() + size, used_);
+        blockEnd_ = kBlockSize;
+    }
+
+    // The first `size` bytes of the buffer to the file.
+    void Write(std::size_t size) {
+        if (size > 0 && fault_.empty()) {
+            if (const int err = WriteTraceFile(fd_, buffer_.data(), size)) {
+                Fail(err);
+            }
+        }
+        written_ += size;
     }
 
     // "#time\n" for the current time. Needs Room().
@@ -452,6 +474,8 @@ private:
     std::array<std::uint8_t, kRegisters> last_{}; // and these are they
     std::string fault_;
     std::size_t used_ = 0;
+    std::uint64_t written_ = 0;       // bytes of the dump handed to the file
+    std::size_t blockEnd_ = kBlockSize;  // the file's next block boundary, in bytes of the buffer
     std::array<char, kBufferSize> buffer_{};
 };
 
