@@ -232,6 +232,7 @@ public:
         Ready();
         Flush();
         ended_ = true;
+        accessClockRunning_ = false;
         if (const int err = CloseTraceFile(fd_)) {
             Fail(err);
         }
@@ -259,17 +260,37 @@ public:
         Flush();
     }
 
-    // One port access: the byte written to or read from `reg`.
+    // One port access: the byte written to or read from `reg`. The access clock's, the common
+    // case, with one test before it; the wall clock's, and none after the end, out of line.
     void Access(SppRegister reg, std::uint8_t value) {
+        if (!accessClockRunning_) {
+            OtherAccess(reg, value);
+            return;
+        }
+        ++time_;
+        Changes(reg, value);
+        timeText_.Increment();
+        CountAccess();
+    }
+
+    [[gnu::noinline]] void OtherAccess(SppRegister reg, std::uint8_t value) {
         if (ended_) {
             return;
         }
         Tick();
+        Changes(reg, value);
+        Ready();
+        CountAccess();
+    }
+
+    void Changes(SppRegister reg, std::uint8_t value) {
         const int r = static_cast<int>(reg);
         if (!known_[r] || ((last_[r] ^ value) & kRegisterLines[r].mask) != 0) {
             Record(reg, value);
         }
-        Ready();
+    }
+
+    void CountAccess() {
         if (++accessesSinceCheck_ >= kAccessesPerClockCheck) {
             FlushIfDue();
         }
@@ -469,6 +490,7 @@ private:
     unsigned accessesSinceCheck_ = 0;
     bool started_ = false;
     bool ended_ = false;
+    bool accessClockRunning_ = clock_ == TraceClock::kAccess;  // and not ended
     std::array<char, kLineCount> initial_{};      // the values at time 0
     std::array<bool, kRegisters> known_{};        // a register's lines have a level
     std::array<std::uint8_t, kRegisters> last_{}; // and these are they
