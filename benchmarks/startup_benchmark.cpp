@@ -2,6 +2,11 @@
 // program that loads the same two panel files with QUiLoader and shows one, each a whole
 // process from exec to exit, offscreen. The ratio is measured with the two run in turn, so
 // that the machine's load weighs on both alike.
+//
+// pinwork's run covers everything up to its port-selection panel painted: the application,
+// the icon, both panel files loaded and checked, the port discovery. The bench window is
+// built and shown only after that first paint (so that the program's own panel is on the
+// screen first), and so is not in this figure: `--quit-after 0` ends the run before it.
 //   build/default/bin/startup_benchmarks
 #include <fcntl.h>
 #include <spawn.h>

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev
-  qt6-qpa-plugins libqt6svg6          # the display platforms; the SVG window icon
+  qt6-qpa-plugins                     # the display platforms
   help2man                            # the man pages, made at build time from --help
   dpkg-dev                            # cpack -G DEB: the package's dependencies (dpkg-shlibdeps)
 )
@@ -20,6 +20,8 @@ test_packages=(
   desktop-file-utils                  # desktop-file-validate on the package's menu entry
   bash-completion                     # loading pinwork-cli's completion in the package check
   jq                                  # the benchmark figures side by side (bench-ratios.sh)
+  libqt6svg6                          # the SVG icon plug-in: the window icon's PNGs checked
+                                      # against their SVG, and rendered (render-icon.sh)
 )
 case "${1:-}" in
   --test) packages+=("${test_packages[@]}") ;;

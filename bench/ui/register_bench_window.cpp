@@ -1,5 +1,6 @@
-// The bench window of the panel program: opened with --bench once the application object
-// exists, and shown again (the same window, as it was left) each time the engine asks.
+// The bench window of the panel program: opened with --bench once the program's first panel
+// has been painted, and shown again (the same window, as it was left) each time the engine
+// asks.
 //
 // It keeps clear of the program's panels: each time one of them is shown for the first time
 // it moves to their right where the screen is wide enough, else below them with the height
@@ -86,6 +87,8 @@ private:
     std::set<QWidget*> seen_;
 };
 
+// The first time, the window opens beside the program's panel, which is already shown and
+// keeps the keyboard; asked for again (Ctrl+B), it comes to the front and takes it.
 void OpenBenchWindow() {
     if (window == nullptr) {
         QWidget* panel = bench::CreateBenchPanel(bench::TheBoard());
@@ -99,6 +102,11 @@ void OpenBenchWindow() {
         static const bool watching = (qApp->installEventFilter(new FirstShowWatcher(qApp)), true);
         (void)watching;
         Arrange();
+        // Shown without asking the window manager for the keyboard; activateWindow() below
+        // still takes it when the window is asked for again.
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        window->show();
+        return;
     }
     window->show();
     window->raise();

@@ -142,9 +142,14 @@ std::uint64_t MonotonicNanoseconds() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
-constexpr std::size_t kBufferSize = 64 * 1024;
+// While the port is busy the dump is written in blocks of this size that end at a multiple of
+// it in the file, so that the file system takes whole aligned blocks (fewer, larger pages of
+// its cache per byte) rather than runs that straddle them.
+constexpr std::size_t kBlockSize = 64 * 1024;
 // Room for the biggest record of one access: a timestamp and every line of a register.
 constexpr std::size_t kRecordRoom = 2 + 24 + 3 * 8;
+// A block and the record that overran it.
+constexpr std::size_t kBufferSize = kBlockSize + kRecordRoom;
 // While the port is busy, the clock is looked at every this many accesses, and the buffer is
 // written out when the last write lies this long ago.
 constexpr unsigned kAccessesPerClockCheck = 256;
@@ -227,6 +232,7 @@ public:
         Ready();
         Flush();
         ended_ = true;
+        accessClockRunning_ = false;
         if (const int err = CloseTraceFile(fd_)) {
             Fail(err);
         }
@@ -254,17 +260,37 @@ public:
         Flush();
     }
 
-    // One port access: the byte written to or read from `reg`.
+    // One port access: the byte written to or read from `reg`. The access clock's, the common
+    // case, with one test before it; the wall clock's, and none after the end, out of line.
     void Access(SppRegister reg, std::uint8_t value) {
+        if (!accessClockRunning_) {
+            OtherAccess(reg, value);
+            return;
+        }
+        ++time_;
+        Changes(reg, value);
+        timeText_.Increment();
+        CountAccess();
+    }
+
+    [[gnu::noinline]] void OtherAccess(SppRegister reg, std::uint8_t value) {
         if (ended_) {
             return;
         }
         Tick();
+        Changes(reg, value);
+        Ready();
+        CountAccess();
+    }
+
+    void Changes(SppRegister reg, std::uint8_t value) {
         const int r = static_cast<int>(reg);
         if (!known_[r] || ((last_[r] ^ value) & kRegisterLines[r].mask) != 0) {
             Record(reg, value);
         }
-        Ready();
+    }
+
+    void CountAccess() {
         if (++accessesSinceCheck_ >= kAccessesPerClockCheck) {
             FlushIfDue();
         }
@@ -277,11 +303,8 @@ public:
         lastFlush_ = MonotonicNanoseconds();
         const std::size_t size = used_;
         used_ = 0;
-        if (size > 0 && fault_.empty()) {
-            if (const int err = WriteTraceFile(fd_, buffer_.data(), size)) {
-                Fail(err);
-            }
-        }
+        Write(size);
+        blockEnd_ = kBlockSize - static_cast<std::size_t>(written_ % kBlockSize);
     }
 
     const std::string& fault() const { return fault_; }
@@ -289,7 +312,7 @@ public:
 private:
     // The rarer parts of an access stay out of line, so that the common one, a port access
     // that changes no line, is inlined where the port is called.
-    [[gnu::noinline]] void Record(SppRegister reg, std::uint8_t value) {
+    void Record(SppRegister reg, std::uint8_t value) {
         Room();
         bool stamped = false;
         Update(reg, value, &stamped);
@@ -398,11 +421,31 @@ private:
         Put("$end\n");
     }
 
-    // Makes room in the buffer for the record of one access.
+    // Makes room in the buffer for the record of one access: the bytes up to the end of the
+    // file's current block are written out once the buffer holds them.
     void Room() {
-        if (used_ + kRecordRoom > kBufferSize) {
-            Flush();
+        while (used_ >= blockEnd_) {
+            WriteBlock();
         }
+    }
+
+    [[gnu::noinline]] void WriteBlock() {
+        lastFlush_ = MonotonicNanoseconds();
+        const std::size_t size = blockEnd_;
+        Write(size);
+        used_ -= size;
+        std::memmove(buffer_.data(), buffer_.data() + size, used_);
+        blockEnd_ = kBlockSize;
+    }
+
+    // The first `size` bytes of the buffer to the file.
+    void Write(std::size_t size) {
+        if (size > 0 && fault_.empty()) {
+            if (const int err = WriteTraceFile(fd_, buffer_.data(), size)) {
+                Fail(err);
+            }
+        }
+        written_ += size;
     }
 
     // "#time\n" for the current time. Needs Room().
@@ -447,11 +490,14 @@ private:
     unsigned accessesSinceCheck_ = 0;
     bool started_ = false;
     bool ended_ = false;
+    bool accessClockRunning_ = clock_ == TraceClock::kAccess;  // and not ended
     std::array<char, kLineCount> initial_{};      // the values at time 0
     std::array<bool, kRegisters> known_{};        // a register's lines have a level
     std::array<std::uint8_t, kRegisters> last_{}; // and these are they
     std::string fault_;
     std::size_t used_ = 0;
+    std::uint64_t written_ = 0;       // bytes of the dump handed to the file
+    std::size_t blockEnd_ = kBlockSize;  // the file's next block boundary, in bytes of the buffer
     std::array<char, kBufferSize> buffer_{};
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include <QApplication>
 #include <QDialog>
@@ -289,7 +291,8 @@ namespace {
 // modal and hold the keyboard.
 class ShortcutInstaller : public QObject {
 public:
-    explicit ShortcutInstaller(BusView* view) : QObject(view), view_(view) {}
+    ShortcutInstaller(QObject* parent, std::function<BusView*()> view)
+        : QObject(parent), view_(std::move(view)) {}
 
     void Attach(QWidget* w) {
         if (!w->isWindow() || qobject_cast<QDialog*>(w) != nullptr || w->property(kDone).toBool() ||
@@ -298,7 +301,9 @@ public:
         }
         w->setProperty(kDone, true);
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), w);
-        connect(shortcut, &QShortcut::activated, view_, [this] { ShowBusView(view_); });
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (BusView* view = view_()) ShowBusView(view);
+        });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -310,17 +315,26 @@ public:
 
 private:
     static constexpr const char* kDone = "pinworkBusViewShortcut";
-    BusView* view_;
+    std::function<BusView*()> view_;
 };
 
-}  // namespace
-
-void InstallBusViewShortcut(BusView* view) {
-    auto* installer = new ShortcutInstaller(view);
+void Install(ShortcutInstaller* installer) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible()) installer->Attach(w);
     }
     qApp->installEventFilter(installer);
+}
+
+}  // namespace
+
+QObject* InstallBusViewShortcut(std::function<BusView*()> view) {
+    auto* installer = new ShortcutInstaller(qApp, std::move(view));
+    Install(installer);
+    return installer;
+}
+
+void InstallBusViewShortcut(BusView* view) {
+    Install(new ShortcutInstaller(view, [view] { return view; }));
 }
 
 void ShowBusView(BusView* view) {

@@ -5,6 +5,7 @@
 // access.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -74,7 +75,10 @@ private:
 };
 
 // Ctrl+L on every window of the program (panels, the bench, the bus view itself) shows the
-// bus view and brings it to the front.
+// bus view and brings it to the front. The first form asks `view` for it each time, so that
+// the view may be built only when it is first wanted (nothing happens while it gives none);
+// deleting the object it returns ends that. The second shows `view`, and ends with it.
+QObject* InstallBusViewShortcut(std::function<BusView*()> view);
 void InstallBusViewShortcut(BusView* view);
 void ShowBusView(BusView* view);
 

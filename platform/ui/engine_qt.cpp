@@ -1,19 +1,32 @@
 // Starting the engine of the panel program: the command line, the application object, the
 // port set-up and the window of a plug-in backend (the bench's).
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QKeySequence>
+#include <QList>
+#include <QPainter>
+#include <QPaintDevice>
+#include <QPixmap>
 #include <QShortcut>
 #include <QRect>
+#include <QSize>
 #include <QScreen>
+#include <QTimer>
+#include <QWidget>
 
 #include "platform/engine.h"
 #include "platform/core/engine_options.h"
@@ -165,20 +178,27 @@ std::vector<std::string> WithoutQtOptions(int argc, char* argv[]) {
 }
 
 // The bus view watches every port the program opens, outside the line trace, so that both
-// see the same accesses; it records only while it is shown.
+// see the same accesses; it records only while it is shown. Its window is built when it is
+// first shown (at start with --bus-view, else on Ctrl+L), not before the program's panels.
 void SetUpBusView(bool showAtStart) {
     static std::shared_ptr<BusRecorder> recorder = std::make_shared<BusRecorder>();
     AddPortDecorator(RecordWhileOn(recorder));
     ui::SetTimerTickObserver(MarkTicksWhileOn(recorder));
-    auto* view = new ui::BusView(recorder);  // lives as long as the process
+    static ui::BusView* built = nullptr;  // lives as long as the process
+    const auto view = [] {
+        if (built == nullptr) built = new ui::BusView(recorder);
+        return built;
+    };
     ui::InstallBusViewShortcut(view);
     if (showAtStart) {
+        ui::BusView* shown = view();
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect free = screen->availableGeometry();
-            view->adjustSize();
-            view->move(free.left() + 24, std::max(free.top(), free.bottom() - view->height() - 24));
+            shown->adjustSize();
+            shown->move(free.left() + 24,
+                        std::max(free.top(), free.bottom() - shown->height() - 24));
         }
-        view->show();
+        shown->show();
     }
 }
 
@@ -204,6 +224,38 @@ std::string& BackendWithWindow() {
     return option;
 }
 
+namespace {
+
+// Waits for the first paint of any window, then opens the backend's window from the event
+// loop, once that paint has been flushed, and goes.
+class AfterFirstPaint : public QObject {
+public:
+    explicit AfterFirstPaint(std::string option) : option_(std::move(option)) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_ && object->isWidgetType() &&
+            static_cast<QWidget*>(object)->isWindow()) {
+            done_ = true;
+            QTimer::singleShot(0, this, [this] {
+                OpenBackendWindow(option_);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::string option_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+void OpenBackendWindowAfterFirstPaint(const std::string& option) {
+    qApp->installEventFilter(new AfterFirstPaint(option));  // removes itself once it has run
+}
+
 void AddProgramShortcuts(QWidget* panel) {
     if (BackendWithWindow().empty()) return;
     auto* showWindow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_B), panel);
@@ -212,10 +264,74 @@ void AddProgramShortcuts(QWidget* panel) {
                      [] { OpenBackendWindow(BackendWithWindow()); });
 }
 
+namespace {
+
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// The drawing of resources/pinwork.svg, rendered beforehand into the sizes a window manager
+// asks for (scripts/render-icon.sh). A size is read only when it is first drawn, as PNG, which
+// Qt reads itself, by a reader told the format and not to guess it: one that may guess (as
+// adding a file to an icon does) loads every image-format plug-in to ask it, and the SVG one
+// brings the SVG library. So the icon costs nothing at start but its list of sizes.
+class ProgramIconEngine : public QIconEngine {
+public:
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+    QString key() const override { return QStringLiteral("pinwork-png"); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int size : kIconSizes) sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Loaded(size).actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Loaded(size).pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return Loaded(size * scale).pixmap(size, scale, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal scale = painter->device() != nullptr ? painter->device()->devicePixelRatioF()
+                                                         : 1.0;
+        Loaded(rect.size() * scale).paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+private:
+    // The icon of the sizes read so far, with the one that best draws `wanted` among them:
+    // the smallest at least as large, else the largest. Qt's own icon engine then scales it
+    // and makes its disabled and selected looks.
+    const QIcon& Loaded(const QSize& wanted) {
+        const int want = std::max(wanted.width(), wanted.height());
+        int best = kIconSizes[std::size(kIconSizes) - 1];
+        for (const int size : kIconSizes) {
+            if (size >= want) {
+                best = size;
+                break;
+            }
+        }
+        if (!read_.contains(best)) {
+            read_.append(best);
+            QImageReader reader(QStringLiteral(":/pinwork/pinwork-%1.png").arg(best), "png");
+            reader.setAutoDetectImageFormat(false);
+            loaded_.addPixmap(QPixmap::fromImageReader(&reader));
+        }
+        return loaded_;
+    }
+
+    QIcon loaded_;
+    QList<int> read_;
+};
+
+}  // namespace
+
 QIcon ProgramIcon() {
     static const bool registered = (RegisterIconResource(), true);
     (void)registered;
-    return QIcon(QStringLiteral(":/pinwork/pinwork.svg"));
+    return QIcon(new ProgramIconEngine);
 }
 
 }  // namespace ui
@@ -271,7 +387,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     QGuiApplication::setDesktopFileName(QStringLiteral("pinwork"));
     if (parsed.options.backend == PortBackendKind::kPlugin) {
         ui::BackendWithWindow() = parsed.options.plugin;
-        OpenBackendWindow(parsed.options.plugin);
+        ui::OpenBackendWindowAfterFirstPaint(parsed.options.plugin);
     }
     SetUpBusView(parsed.options.busView);
     *exitStatus = 0;

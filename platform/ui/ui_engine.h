@@ -87,6 +87,10 @@ void ShowLoadFault(const QString& text);
 void AddProgramShortcuts(QWidget* panel);
 // The option of the chosen backend whose window that is; empty for none.
 std::string& BackendWithWindow();
+// Opens the window of the backend chosen by `option` once the first of the program's own
+// windows has been painted: the program's panel is on the screen first, and the backend
+// window's building and layout follow it in the event loop.
+void OpenBackendWindowAfterFirstPaint(const std::string& option);
 
 // The program's icon, for its windows.
 QIcon ProgramIcon();

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTest>
 #include <memory>
 
 #include "bench/bench.h"
@@ -160,6 +161,33 @@ TEST(BenchWindow, OpensForTheBenchOptionAtTheRightOfTheScreen) {
     EXPECT_NE(opened->findChild<QLabel*>(), nullptr);
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_GT(opened->frameGeometry().center().x(), free.center().x());
+}
+
+// Opened at start beside the program's panel, the bench window asks the window manager not to
+// give it the keyboard (the offscreen platform activates every window it shows, so the
+// request itself is what is checked); asked for again (Ctrl+B), it takes the keyboard.
+TEST(BenchWindow, FirstOpensWithoutTheKeyboardThenTakesItWhenAskedAgain) {
+    QWidget panel;
+    panel.setWindowTitle(QStringLiteral("program panel"));
+    panel.resize(200, 100);
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    const QWidgetList before = QApplication::topLevelWidgets();
+    OpenBackendWindow("--bench");
+    std::unique_ptr<QWidget> opened;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!before.contains(w)) opened.reset(w);
+    }
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_TRUE(opened->testAttribute(Qt::WA_ShowWithoutActivating));
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    opened->close();
+    OpenBackendWindow("--bench");
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(opened.get()));
 }
 
 // The lamp's pixels in `image` (the grabbed panel) of the lit and of the dark colour.

@@ -192,6 +192,32 @@ TEST_F(BusViewTest, CtrlLOnEveryWindowOpensIt) {
     }
 }
 
+// The program builds its bus view only when Ctrl+L first asks for it, and shows that same one
+// each time after.
+TEST_F(BusViewTest, CtrlLAsksForTheViewOnlyWhenPressed) {
+    int asked = 0;
+    ui::BusView* view = view_.get();
+    std::unique_ptr<QObject> installer(ui::InstallBusViewShortcut([&] {
+        ++asked;
+        return view;
+    }));
+    QWidget* panel = ui_testing::PanelWidget(App.OperatorPanel);
+    DisplayPanel(App.OperatorPanel);
+    view_->hide();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    EXPECT_EQ(asked, 0) << "asked for before any key";
+    QTest::keyClick(panel, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(view_->isVisible());
+    view_->hide();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(panel, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(view_->isVisible());
+}
+
 TEST_F(BusViewTest, EveryControlHasANameAndTakesTheKeyboard) {
     view_->show();
     int controls = 0;
