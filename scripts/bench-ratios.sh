@@ -70,7 +70,7 @@ run trace "$bin/trace_benchmarks"
 # Each start is a whole process: fewer repetitions, and the two starts only (their ratio
 # benchmark runs for seconds of its own).
 run startup "$bin/startup_benchmarks" --benchmark_repetitions=5 \
-  --benchmark_filter='BM_Startup(Pinwork|BareQt)$'
+  --benchmark_filter='BM_Startup(Pinwork|BareQt)/'
 
 # per_tick [ENGINE_OPTION...]: seconds per tick of the whole pinwork-cli process, timed
 # from the outside as a person measures it, ticks many.
@@ -100,7 +100,8 @@ absolute "CLI row, formatted and written (text)" "-" "$(seconds cli BM_MonitorRo
 absolute "converter-mode tick with the operator panel (offscreen)" "<= 1.5 us" \
   "$(seconds tick BM_ConverterModeTick real_time)"
 ratio "first panel shown / bare Qt program with the same panel files" "<= 1.15x" \
-  "$(seconds startup BM_StartupPinwork real_time)" "$(seconds startup BM_StartupBareQt real_time)"
+  "$(seconds startup BM_StartupPinwork/real_time real_time)" \
+  "$(seconds startup BM_StartupBareQt/real_time real_time)"
 
 if ((qemu)); then
   echo
