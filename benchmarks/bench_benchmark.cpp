@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/state.h"
+#include "benchmarks/counting_port.h"
 #include "bench/bench.h"
 #include "platform/io.h"
 #include "platform/io/port_backend.h"
@@ -14,22 +15,6 @@
 namespace {
 
 constexpr std::uint16_t kBase = 0x378;
-
-// Counts the accesses of a backend it wraps; used once to learn how many one cycle makes.
-class CountingPort final : public PortBackend {
-public:
-    CountingPort(std::unique_ptr<PortBackend> inner, long* count)
-        : inner_(std::move(inner)), count_(count) {}
-    void WriteData(std::uint8_t v) override { ++*count_; inner_->WriteData(v); }
-    std::uint8_t ReadData() override { ++*count_; return inner_->ReadData(); }
-    std::uint8_t ReadStatus() override { ++*count_; return inner_->ReadStatus(); }
-    void WriteControl(std::uint8_t v) override { ++*count_; inner_->WriteControl(v); }
-    std::uint8_t ReadControl() override { ++*count_; return inner_->ReadControl(); }
-
-private:
-    std::unique_ptr<PortBackend> inner_;
-    long* count_;
-};
 
 void UseBench(std::unique_ptr<PortBackend> port) {
     App = ApplicationState{};

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/state.h"
+#include "benchmarks/counting_port.h"
 #include "cli/commands.h"
 #include "cli/run.h"
 #include "platform/core/engine_options.h"
@@ -44,22 +45,6 @@ cli::TickSettings Settings() {
     settings.dacVolts = 1.0;
     return settings;
 }
-
-// Counts the register accesses of the port it wraps.
-class CountingPort final : public PortBackend {
-public:
-    CountingPort(std::unique_ptr<PortBackend> inner, long* count)
-        : inner_(std::move(inner)), count_(count) {}
-    void WriteData(std::uint8_t v) override { ++*count_; inner_->WriteData(v); }
-    std::uint8_t ReadData() override { ++*count_; return inner_->ReadData(); }
-    std::uint8_t ReadStatus() override { ++*count_; return inner_->ReadStatus(); }
-    void WriteControl(std::uint8_t v) override { ++*count_; inner_->WriteControl(v); }
-    std::uint8_t ReadControl() override { ++*count_; return inner_->ReadControl(); }
-
-private:
-    std::unique_ptr<PortBackend> inner_;
-    long* count_;
-};
 
 // The ioctls of one tick after the port is open, and its register accesses, made on the
 // real port through the ppdev backend.

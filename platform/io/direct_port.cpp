@@ -19,12 +19,6 @@ namespace {
 // The data, status and control registers: all the access this backend ever asks for.
 constexpr unsigned long kRegisterCount = 3;
 
-std::string PortLabel(std::uint16_t base) {
-    char text[32];
-    std::snprintf(text, sizeof text, "LPT at %Xh", base);
-    return text;
-}
-
 // The kernel's lockdown state reads like "none [integrity] confidentiality", the active
 // mode in brackets. Under integrity or confidentiality lockdown ioperm is refused even to
 // root.

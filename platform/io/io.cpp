@@ -53,6 +53,19 @@ void WarnStray(std::uint16_t port) {
 
 }  // namespace
 
+std::string PortLabel(std::uint16_t base) {
+    char text[32];
+    std::snprintf(text, sizeof text, "LPT at %Xh", base);
+    return text;
+}
+
+PortOpenResult PortOpenFailure(int status, std::string reason) {
+    PortOpenResult result;
+    result.status = status;
+    result.reason = std::move(reason);
+    return result;
+}
+
 void SetPortFactory(PortFactory factory) {
     State().factory = std::move(factory);
 }

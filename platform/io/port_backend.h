@@ -27,6 +27,11 @@ struct PortOpenResult {
     std::string reason;                 // on failure: the port, the reason and what to do
 };
 
+// How a backend names the port in its messages: "LPT at 378h".
+std::string PortLabel(std::uint16_t base);
+// A refused open: no port, a negative PORT_ERR_* status and the reason.
+PortOpenResult PortOpenFailure(int status, std::string reason);
+
 // Makes a backend for a base address. The engine installs one at start-up from its options.
 using PortFactory = std::function<PortOpenResult(std::uint16_t base)>;
 void SetPortFactory(PortFactory factory);

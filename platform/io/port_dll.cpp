@@ -7,19 +7,6 @@
 
 namespace {
 
-std::string Label(std::uint16_t base) {
-    char text[32];
-    std::snprintf(text, sizeof text, "LPT at %Xh", base);
-    return text;
-}
-
-PortOpenResult Failure(int status, std::string reason) {
-    PortOpenResult result;
-    result.status = status;
-    result.reason = std::move(reason);
-    return result;
-}
-
 // The three registers through the driver. The driver passes bytes raw, inverting nothing.
 class PortDllBackend : public PortBackend {
 public:
@@ -44,7 +31,7 @@ private:
 }  // namespace
 
 PortOpenResult OpenPortDllWith(const PortDllLoader& load, std::uint16_t base) {
-    const std::string label = Label(base);
+    const std::string label = PortLabel(base);
     const std::string where =
         std::string(kPortDllName) +
         " comes with the package of a port-I/O driver for Windows (one that exports Inp32, "
@@ -53,11 +40,11 @@ PortOpenResult OpenPortDllWith(const PortDllLoader& load, std::uint16_t base) {
     PortDllFunctions functions;
     std::string why;
     if (!load(&functions, &why)) {
-        return Failure(PORT_ERR_NO_DRIVER,
+        return PortOpenFailure(PORT_ERR_NO_DRIVER,
                        label + ": cannot use " + kPortDllName + ": " + why + ". " + where);
     }
     if (!functions.isDriverOpen()) {
-        return Failure(PORT_ERR_PRIVILEGE,
+        return PortOpenFailure(PORT_ERR_PRIVILEGE,
                        label + ": the port driver behind " + kPortDllName +
                            " is not open (IsInpOutDriverOpen says no). The DLL installs its "
                            "kernel driver the first time a program that uses it runs as "

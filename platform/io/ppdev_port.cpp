@@ -25,23 +25,10 @@ int PpdevKernelIoctl(int fd, unsigned long request, void* arg) {
 
 namespace {
 
-std::string PortLabel(std::uint16_t base) {
-    char text[32];
-    std::snprintf(text, sizeof text, "LPT at %Xh", base);
-    return text;
-}
-
 std::string HexAddress(std::uint16_t base) {
     char text[16];
     std::snprintf(text, sizeof text, "%Xh", base);
     return text;
-}
-
-PortOpenResult Failure(int status, std::string reason) {
-    PortOpenResult result;
-    result.status = status;
-    result.reason = std::move(reason);
-    return result;
 }
 
 // One claimed /dev/parportN. Every register access is one ioctl; a failing one is reported
@@ -108,17 +95,18 @@ std::string AddressList(const std::vector<KernelPort>& ports) {
 
 PortOpenResult OpenFailure(const std::string& label, const std::string& path, int err) {
     if (err == -EACCES || err == -EPERM) {
-        return Failure(PORT_ERR_PERMISSION,
+        return PortOpenFailure(PORT_ERR_PERMISSION,
                        label + ": permission denied opening " + path +
                            ". Add your user to group lp: sudo usermod -aG lp $USER, "
                            "then log in again.");
     }
     if (err == -ENOENT || err == -ENXIO || err == -ENODEV) {
-        return Failure(PORT_ERR_NO_DRIVER,
+        return PortOpenFailure(PORT_ERR_NO_DRIVER,
                        label + ": " + path + " is missing: the ppdev driver is not loaded. "
                                "Load it with: sudo modprobe parport_pc ppdev");
     }
-    return Failure(PORT_ERR_IO, label + ": cannot open " + path + ": " + std::strerror(-err));
+    return PortOpenFailure(PORT_ERR_IO,
+                           label + ": cannot open " + path + ": " + std::strerror(-err));
 }
 
 // PPEXCL or PPCLAIM refused. ppdev registers its device at the claim; an exclusive
@@ -127,13 +115,13 @@ PortOpenResult OpenFailure(const std::string& label, const std::string& path, in
 PortOpenResult ClaimFailure(const std::string& label, const std::string& path,
                             const char* request, int err) {
     if (err == -ENXIO || err == -EBUSY) {
-        return Failure(PORT_ERR_BUSY,
+        return PortOpenFailure(PORT_ERR_BUSY,
                        label + ": " + path + " is busy: another driver or program holds the "
                                "port (the printer driver lp, which a printer daemon such as "
                                "cups uses, or another pinwork). Close the other program; if "
                                "nothing prints to this port, unload lp: sudo modprobe -r lp");
     }
-    return Failure(PORT_ERR_IO, label + ": " + request + " on " + path +
+    return PortOpenFailure(PORT_ERR_IO, label + ": " + request + " on " + path +
                                     " failed: " + std::strerror(-err));
 }
 
@@ -144,14 +132,14 @@ PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base) 
     bool driverLoaded = false;
     const std::vector<KernelPort> ports = ListKernelPorts(system.procRoot, &driverLoaded);
     if (!driverLoaded) {
-        return Failure(PORT_ERR_NO_DRIVER,
+        return PortOpenFailure(PORT_ERR_NO_DRIVER,
                        label + ": no parallel-port driver is loaded. Load it with: "
                                "sudo modprobe parport_pc ppdev");
     }
     const auto match = std::find_if(ports.begin(), ports.end(),
                                     [base](const KernelPort& p) { return p.base == base; });
     if (match == ports.end()) {
-        return Failure(PORT_ERR_NO_PORT,
+        return PortOpenFailure(PORT_ERR_NO_PORT,
                        label + ": the kernel has no parallel port at " + HexAddress(base) +
                            (ports.empty()
                                 ? "; its driver has found none. Check that the port is "
