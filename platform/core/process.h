@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 // A standard stream that the program was started without (closed, as with `>&-`) is taken by
 // /dev/null opened read-only, so that no file the program opens later (the trace, a port's
@@ -23,3 +24,10 @@ void EndAsBrokenPipe();
 // Whether `stream` goes to a terminal (a console on Windows), where a person reads each line
 // as it comes; a pipe, a file or the null device is not one.
 bool IsTerminal(std::FILE* stream);
+
+// Calls `start` with every signal that can be blocked blocked in the calling thread, and
+// restores the mask after it. A thread that `start` creates inherits the mask, so a helper
+// thread never takes a stop signal, which the program's own thread must see (a signal taken
+// by a helper would not end the main thread's wait). Windows has no such signals: there it
+// only calls `start`.
+void StartWithSignalsBlocked(const std::function<void()>& start);

@@ -25,8 +25,12 @@ int OpenTraceFile(const std::string& path, std::string* error) {
         ::close(fd);
         return -1;
     }
+    // An empty file is left as it is: emptying it would gain nothing, and on ext4 it marks
+    // the file as one being replaced, which makes the close start writing the whole trace
+    // to disk in the program's own time.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        ::ftruncate(fd, 0) != 0) {
         *error = "cannot empty the trace file " + Shown(path) + ": " + std::strerror(errno);
         ::close(fd);
         return -1;

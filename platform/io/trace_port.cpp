@@ -1,16 +1,24 @@
 #include "platform/io/trace_port.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/core/messages.h"
+#include "platform/core/process.h"
 #include "platform/io/trace_file.h"
 #include "port/spp_lines.h"
 #include "spi/spi_lines.h"
@@ -191,8 +199,26 @@ private:
 
 }  // namespace
 
+// Port accesses on their way from the program's thread to the trace's writer thread, one
+// entry each: the register in the high byte, the byte written or read in the low one.
+struct AccessBatch {
+    static constexpr std::size_t kCapacity = 16384;
+    std::array<std::uint16_t, kCapacity> accesses;
+    std::size_t count = 0;
+    bool writeOut = false;  // after these, everything formatted goes to the file
+};
+
 // The trace file and the line levels last written to it. Time counts port accesses (or
 // microseconds with the wall clock): the initial values stand at 0 and access n at n.
+//
+// With the access clock the dump is made by a writer thread of its own: the program's thread
+// only notes each access in a batch and hands full batches over, so that the tick keeps its
+// pace while the dump is formatted and written beside it. A batch is also handed over with
+// the order to write everything out at least every half second while the port is busy, and
+// before the program waits (Flush), which returns once the file holds every access made so
+// far. The program's thread touches the dump itself only while the writer is idle: after
+// such a wait (Attach, End) or when there is no writer (the wall clock, which stamps each
+// access as it comes, or a thread that could not be started).
 class VcdTrace {
 public:
     VcdTrace(int fd, std::string path, TraceClock clock)
@@ -211,7 +237,10 @@ public:
             Put(" $end\n");
         }
         Put("$upscope $end\n$enddefinitions $end\n");
-        Flush();
+        WriteOut();
+        if (clock_ == TraceClock::kAccess) {
+            StartWriter();
+        }
     }
 
     ~VcdTrace() { End(); }
@@ -225,14 +254,14 @@ public:
         if (ended_) {
             return;
         }
+        StopWriter();
         Start();
         Tick();
         Room();
         PutTime();
         Ready();
-        Flush();
+        WriteOut();
         ended_ = true;
-        accessClockRunning_ = false;
         if (const int err = CloseTraceFile(fd_)) {
             Fail(err);
         }
@@ -244,6 +273,7 @@ public:
         if (ended_) {
             return;
         }
+        WaitForWriter();
         if (!started_) {
             Initial(SPP_DATA, data);
             Initial(SPP_CONTROL, control);
@@ -257,30 +287,166 @@ public:
             Update(SPP_CONTROL, control, &stamped);
             Ready();
         }
-        Flush();
+        WriteOut();
     }
 
-    // One port access: the byte written to or read from `reg`. The access clock's, the common
-    // case, with one test before it; the wall clock's, and none after the end, out of line.
+    // One port access: the byte written to or read from `reg`. With a writer, the common
+    // case, it is noted in the batch behind one test; the rest stays out of line.
     void Access(SppRegister reg, std::uint8_t value) {
-        if (!accessClockRunning_) {
-            OtherAccess(reg, value);
+        if (batch_ == nullptr) {
+            AccessHere(reg, value);
             return;
         }
-        ++time_;
-        Changes(reg, value);
-        timeText_.Increment();
-        CountAccess();
+        batch_->accesses[batch_->count++] =
+            static_cast<std::uint16_t>((static_cast<unsigned>(reg) << 8) | value);
+        if ((batch_->count & (kAccessesPerClockCheck - 1)) == 0) {
+            BatchStep();
+        }
     }
 
-    [[gnu::noinline]] void OtherAccess(SppRegister reg, std::uint8_t value) {
+    // Everything up to now into the file: the program is about to wait.
+    void Flush() {
+        if (ended_) {
+            return;
+        }
+        if (batch_ != nullptr) {
+            WaitForWriter();
+        } else {
+            WriteOut();
+        }
+    }
+
+    // The first fault in writing, empty while there is none. The writer sets it once and
+    // raises the flag after it, so the program's thread may read it at any time.
+    const std::string& fault() const {
+        static const std::string kNone;
+        return faulted_.load(std::memory_order_acquire) ? fault_ : kNone;
+    }
+
+private:
+    // --- The program's thread, with a writer ---
+
+    // Every kAccessesPerClockCheck accesses: a full batch goes to the writer; otherwise the
+    // clock is looked at, and when the dump was last written out half a second ago or more,
+    // the batch goes over with the order to write out.
+    [[gnu::noinline]] void BatchStep() {
+        if (batch_->count == AccessBatch::kCapacity) {
+            HandOver(false);
+            return;
+        }
+        const std::uint64_t now = MonotonicNanoseconds();
+        if (now - lastHandOver_ >= kFlushAfterNs) {
+            HandOver(true);
+        }
+    }
+
+    // The batch being filled goes to the writer; an empty one comes back, once there is one
+    // (a writer that cannot keep up holds the program back rather than lose accesses).
+    void HandOver(bool writeOut) {
+        batch_->writeOut = writeOut;
+        if (writeOut) {
+            lastHandOver_ = MonotonicNanoseconds();
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        full_.push_back(batch_);
+        ++handed_;
+        handedSinceWait_ = true;
+        work_.notify_one();
+        done_.wait(lock, [this] { return !free_.empty(); });
+        batch_ = free_.back();
+        free_.pop_back();
+        batch_->count = 0;
+    }
+
+    // Hands over what the batch holds with the order to write out, and waits until the
+    // writer has written every batch and is idle. Nothing to do when no access came since the
+    // last wait.
+    void WaitForWriter() {
+        if (batch_ == nullptr || (batch_->count == 0 && !handedSinceWait_)) {
+            return;
+        }
+        HandOver(true);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return finished_ == handed_; });
+        handedSinceWait_ = false;
+    }
+
+    void StartWriter() {
+        for (AccessBatch& batch : batches_) {
+            free_.push_back(&batch);
+        }
+        batch_ = free_.back();
+        free_.pop_back();
+        lastHandOver_ = MonotonicNanoseconds();
+        try {
+            StartWithSignalsBlocked([this] { writer_ = std::thread([this] { WriterLoop(); }); });
+        } catch (const std::system_error&) {
+            batch_ = nullptr;  // no thread to be had: the dump is made as the accesses come
+        }
+    }
+
+    // The writer finishes every batch handed over and ends; the dump is the program
+    // thread's from here on.
+    void StopWriter() {
+        if (batch_ == nullptr) {
+            return;
+        }
+        WaitForWriter();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_one();
+        writer_.join();
+        batch_ = nullptr;
+    }
+
+    // --- The writer thread ---
+
+    void WriterLoop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return stop_ || !full_.empty(); });
+            if (full_.empty()) {
+                return;
+            }
+            AccessBatch* batch = full_.front();
+            full_.pop_front();
+            lock.unlock();
+            for (std::size_t i = 0; i < batch->count; ++i) {
+                const std::uint16_t access = batch->accesses[i];
+                ++time_;
+                Changes(static_cast<SppRegister>(access >> 8),
+                        static_cast<std::uint8_t>(access));
+                timeText_.Increment();
+            }
+            if (batch->writeOut) {
+                WriteOut();
+            }
+            lock.lock();
+            free_.push_back(batch);
+            ++finished_;
+            done_.notify_one();
+        }
+    }
+
+    // --- The dump: the writer's while it runs, else the program thread's ---
+
+    // An access made without a writer: stamped as it comes, the dump written out at least
+    // every half second while the port is busy.
+    [[gnu::noinline]] void AccessHere(SppRegister reg, std::uint8_t value) {
         if (ended_) {
             return;
         }
         Tick();
         Changes(reg, value);
         Ready();
-        CountAccess();
+        if (++accessesSinceCheck_ >= kAccessesPerClockCheck) {
+            accessesSinceCheck_ = 0;
+            if (MonotonicNanoseconds() - lastFlush_ >= kFlushAfterNs) {
+                WriteOut();
+            }
+        }
     }
 
     void Changes(SppRegister reg, std::uint8_t value) {
@@ -290,13 +456,8 @@ public:
         }
     }
 
-    void CountAccess() {
-        if (++accessesSinceCheck_ >= kAccessesPerClockCheck) {
-            FlushIfDue();
-        }
-    }
-
-    void Flush() {
+    // All that the buffer holds to the file.
+    void WriteOut() {
         if (ended_) {
             return;
         }
@@ -307,27 +468,15 @@ public:
         blockEnd_ = kBlockSize - static_cast<std::size_t>(written_ % kBlockSize);
     }
 
-    const std::string& fault() const { return fault_; }
-
-private:
-    // The rarer parts of an access stay out of line, so that the common one, a port access
-    // that changes no line, is inlined where the port is called.
+    // The rarer part of an access, the lines it changed, stays out of line.
     void Record(SppRegister reg, std::uint8_t value) {
         Room();
         bool stamped = false;
         Update(reg, value, &stamped);
     }
 
-    [[gnu::noinline]] void FlushIfDue() {
-        accessesSinceCheck_ = 0;
-        if (MonotonicNanoseconds() - lastFlush_ >= kFlushAfterNs) {
-            Flush();
-        }
-    }
-
     // The time of this access, as a number and as the digits of its timestamp. With the access
-    // clock the digits were made ready at the end of the access before (Ready), where the
-    // bytes they are made of are written long before they are read again.
+    // clock the digits were made ready at the end of the access before (Ready).
     void Tick() {
         if (clock_ == TraceClock::kWall) {
             WallTick();
@@ -440,7 +589,7 @@ private:
 
     // The first `size` bytes of the buffer to the file.
     void Write(std::size_t size) {
-        if (size > 0 && fault_.empty()) {
+        if (size > 0 && !faulted_.load(std::memory_order_relaxed)) {
             if (const int err = WriteTraceFile(fd_, buffer_.data(), size)) {
                 Fail(err);
             }
@@ -460,7 +609,7 @@ private:
 
     void PutChar(char c) {
         if (used_ == kBufferSize) {
-            Flush();
+            WriteOut();
         }
         buffer_[used_++] = c;
     }
@@ -474,9 +623,10 @@ private:
     // A trace that stops being written is kept as a fault for the program to report; what
     // cannot be written any more is dropped.
     void Fail(int err) {
-        if (fault_.empty()) {
+        if (!faulted_.load(std::memory_order_relaxed)) {
             fault_ = "cannot write the trace file " + Shown(path_) + ": " +
                      std::strerror(err != 0 ? err : EIO);
+            faulted_.store(true, std::memory_order_release);
         }
     }
 
@@ -490,15 +640,34 @@ private:
     unsigned accessesSinceCheck_ = 0;
     bool started_ = false;
     bool ended_ = false;
-    bool accessClockRunning_ = clock_ == TraceClock::kAccess;  // and not ended
     std::array<char, kLineCount> initial_{};      // the values at time 0
     std::array<bool, kRegisters> known_{};        // a register's lines have a level
     std::array<std::uint8_t, kRegisters> last_{}; // and these are they
     std::string fault_;
+    std::atomic<bool> faulted_{false};
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;       // bytes of the dump handed to the file
     std::size_t blockEnd_ = kBlockSize;  // the file's next block boundary, in bytes of the buffer
     std::array<char, kBufferSize> buffer_{};
+
+    // The program's thread, with a writer: the batch being filled (null without a writer and
+    // after the end), when a batch last went over with the order to write out, and whether
+    // any went over since the last wait for the writer.
+    AccessBatch* batch_ = nullptr;
+    std::uint64_t lastHandOver_ = 0;
+    bool handedSinceWait_ = false;
+
+    // Shared with the writer, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable work_;  // a batch was handed over, or the writer is to stop
+    std::condition_variable done_;  // the writer finished a batch
+    std::deque<AccessBatch*> full_;
+    std::vector<AccessBatch*> free_;
+    std::uint64_t handed_ = 0;
+    std::uint64_t finished_ = 0;
+    bool stop_ = false;
+    std::array<AccessBatch, 4> batches_{};
+    std::thread writer_;
 };
 
 namespace {

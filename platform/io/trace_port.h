@@ -9,7 +9,8 @@
 //
 // The dump goes through one buffer, written out when it fills, when the program is about to
 // wait (FlushVcdTrace), at least every half second while the port is busy, and at the end,
-// so that a run killed outright loses at most its last second.
+// so that a run killed outright loses at most its last second. With the access clock it is
+// formatted and written by a thread of the trace's own, beside the program's accesses.
 #pragma once
 
 #include <memory>

@@ -155,9 +155,43 @@ TEST(LineTrace, ABusyPortIsWrittenOutWithinASecond) {
     for (int i = 0; i < 300; ++i) {
         port->WriteData(0x01);  // no change: nothing to write but the clock is looked at
     }
-    const std::string text = ReadFile(path);
+    // The dump is written beside the program: it reaches the file a moment later, well
+    // within the second.
+    std::string text = ReadFile(path);
+    for (int wait = 0; wait < 50 && text.find("#1\n1&\n") == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = ReadFile(path);
+    }
     EXPECT_GT(text.size(), before);
     EXPECT_NE(text.find("#1\n1&\n"), std::string::npos) << text;
+}
+
+// A port that joins while the accesses of the one before are still on their way to the file
+// comes after them, at the next access's time.
+TEST(LineTrace, APortThatJoinsComesAfterEveryAccessBeforeIt) {
+    TempDir dir;
+    const auto path = dir.path() / "two.vcd";
+    std::string error;
+    {
+        auto trace = OpenVcdTrace(path.string(), &error);
+        ASSERT_TRUE(trace) << error;
+        auto first = TracePort(
+            std::make_unique<ScriptedPort>(0x00, 0x00, std::deque<std::uint8_t>{0x08}), trace);
+        for (int i = 0; i < 40000; ++i) {  // more than one hand-over to the writer
+            first->WriteData(i % 2 == 0 ? 0x01 : 0x00);
+        }
+        first->ReadStatus();
+        first.reset();
+        auto second = TracePort(
+            std::make_unique<ScriptedPort>(0x02, 0x04, std::deque<std::uint8_t>{}), trace);
+        second->WriteControl(0x00);
+    }
+    const std::string text = ReadFile(path);
+    const std::string end =
+        "#39999\n1&\n#40000\n0&\n#40001\n1%\n0*\n0+\n0,\n0-\n"
+        "#40002\nx%\nx*\nx+\nx,\nx-\n1'\n10\n#40003\n00\n#40004\n";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
 }
 
 // Many more changes than the buffer holds, at times of many digits: the dump is what a plain
@@ -234,6 +268,19 @@ TEST(LineTrace, AWriteThatFailsMidRunIsKeptAsTheFault) {
     port.reset();
     trace.reset();
     std::signal(SIGPIPE, oldPipe);
+}
+
+// A file that held something (an old, longer trace) holds only the new trace afterwards.
+TEST(LineTrace, ReplacesWhatTheFileHeld) {
+    TempDir dir;
+    const auto path = dir.path() / "old.vcd";
+    std::ofstream(path) << std::string(200000, 'z');
+    std::string error;
+    OpenVcdTrace(path.string(), &error).reset();
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.rfind(kDefinitions, 0), 0u) << text.substr(0, 80);
+    EXPECT_EQ(text.find('z'), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 8), "$end\n#1\n");
 }
 
 TEST(LineTrace, ATraceWithNoPortStillEndsAsAValidDump) {

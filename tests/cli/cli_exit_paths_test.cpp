@@ -247,6 +247,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliStopTrace, testing::Values(SIGINT, SIGTERM,
                              return std::string(sigabbrev_np(info.param));
                          });
 
+// A stop during a long wait between two traced ticks ends the wait at once, not the run after
+// the next tick, and the trace's writer has finished the file when the program ends.
+TEST(CliStopTrace, AStopEndsALongWaitAtOnce) {
+    TempDir dir;
+    const auto vcd = dir.path() / "wait.vcd";
+    cli_test::RunningCli child({"--bench", "--trace", vcd.string(), "monitor", "--interval",
+                                "60000", "--format", "csv"});
+    ASSERT_TRUE(child.WaitForLines(2)) << child.out();  // the header and the first row
+    const auto signalled = std::chrono::steady_clock::now();
+    child.Signal(SIGINT);
+    EXPECT_EQ(child.Finish(), 0) << child.err();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(30))
+        << "the run waited for its next tick";
+    const std::string text = ReadFile(vcd);
+    EXPECT_EQ(Incomplete(text), "");
+    EXPECT_GT(vcd_check::Timestamps(text).size(), 10u) << "the first tick is in the trace";
+}
+
 // Killed outright, a run loses at most its last second of trace. The trace is stamped with the
 // wall clock, so each row's time can be found in it.
 TEST(CliKilledTrace, AfterSigkillAtMostTheLastSecondIsLost) {

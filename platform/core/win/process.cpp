@@ -24,3 +24,7 @@ bool IsTerminal(std::FILE* stream) {
     DWORD mode = 0;
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
+
+void StartWithSignalsBlocked(const std::function<void()>& start) {
+    start();
+}
