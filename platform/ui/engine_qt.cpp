@@ -400,5 +400,7 @@ int EndEngine(int exitStatus) {
         ui::SayTraceFault(why);
         return 1;
     }
-    return exitStatus;
+    // A panel that could not be shown ends the program as a panel file that could not be
+    // loaded does (the program's start-up returns -1, status 255).
+    return ui::EndedForPanelFault() ? -1 : exitStatus;
 }

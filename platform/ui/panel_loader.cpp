@@ -138,11 +138,17 @@ std::unique_ptr<QWidget> Build(const QByteArray& bytes, const QString& path, QSt
     return nullptr;
 }
 
+QString OneLine(QString text) {
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
+}
+
+}  // namespace
+
 // A panel whose layout needs more room than any screen gives would have the window system
 // allocate a window of that size.
 constexpr int kMaxPanelExtent = 2 * kMaxPanelPixels;
 
-bool FitsAScreen(QWidget* root, QString* fault) {
+bool PanelFitsAScreen(QWidget* root, QString* fault) {
     const QSize need = root->minimumSizeHint().expandedTo(root->minimumSize());
     if (need.width() <= kMaxPanelExtent && need.height() <= kMaxPanelExtent) {
         return true;
@@ -152,12 +158,6 @@ bool FitsAScreen(QWidget* root, QString* fault) {
                  .arg(kMaxPanelExtent);
     return false;
 }
-
-QString OneLine(QString text) {
-    return text.replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified();
-}
-
-}  // namespace
 
 bool LoadPanelFile(const QString& fileName, int resource, const QStringList& searchDirs,
                    LoadedPanel* panel, QString* where, QString* fault) {
@@ -180,7 +180,7 @@ bool LoadPanelFile(const QString& fileName, int resource, const QStringList& sea
     std::unique_ptr<QWidget> root;
     if (ok) {
         root = Build(bytes, path, fault);
-        ok = root != nullptr && FitsAScreen(root.get(), fault);
+        ok = root != nullptr;
     }
     if (ok) {
         ok = BindPanel(root.get(), panel, fault);

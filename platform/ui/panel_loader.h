@@ -36,4 +36,10 @@ struct LoadedPanel {
 bool LoadPanelFile(const QString& fileName, int resource, const QStringList& searchDirs,
                    LoadedPanel* panel, QString* where, QString* fault);
 
+// Whether the room a loaded panel needs fits the 8192 x 8192 pixels a panel may take; false
+// with the fault in one line. Measuring it lays out every text of the panel in its fonts, so
+// it is done when the panel is first shown (DisplayPanel), not when it is loaded: a panel
+// loaded at start and shown later costs the start nothing.
+bool PanelFitsAScreen(QWidget* root, QString* fault);
+
 }  // namespace ui

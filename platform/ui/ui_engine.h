@@ -47,6 +47,8 @@ private:
 
 struct Panel {
     int handle = 0;
+    QString file;                 // where it was loaded from, for faults
+    bool measured = false;        // found to fit a screen (first DisplayPanel)
     std::unique_ptr<QWidget> root;
     PanelCallbackPtr callback = nullptr;
     ControlTable controls;
@@ -97,5 +99,12 @@ QIcon ProgramIcon();
 
 // RunUserInterface ends by itself `ms` milliseconds after it starts (negative: never).
 void SetQuitAfter(int ms);
+
+// A panel that turned out not to fit a screen when it was first shown is a fault of its file,
+// as one that cannot be loaded is: the program ends, RunUserInterface returning at once (now,
+// or when it is called), and EndEngine with the status of a failed load.
+void EndForPanelFault();
+bool EndedForPanelFault();
+void ClearPanelFault();  // tests: the next program run starts clean
 
 }  // namespace ui

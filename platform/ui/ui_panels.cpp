@@ -214,6 +214,7 @@ int LoadPanel(int parent, const char* fileName, int resource) {
     auto panel = std::make_unique<ui::Panel>();
     const int handle = ui::R().nextHandle++;
     panel->handle = handle;
+    panel->file = where;
     panel->callback = loaded.callback;
     panel->root = std::move(loaded.root);
     // A screen reader names the window by its title, in step with SetPanelAttribute.
@@ -253,6 +254,16 @@ int DisplayPanel(int panel) {
     ui::Panel* p = ui::FindPanel(panel);
     if (p == nullptr) {
         return UI_ERR_BAD_PANEL;
+    }
+    if (!p->measured) {
+        QString fault;
+        if (!ui::PanelFitsAScreen(p->root.get(), &fault)) {
+            ui::Complain(p->file, fault);
+            ui::ShowLoadFault(QStringLiteral("%1: %2").arg(p->file, fault));
+            ui::EndForPanelFault();
+            return UI_ERR_PANEL_FILE;
+        }
+        p->measured = true;
     }
     // Shown for the first time, a panel opens at the top left of the screen: the program's
     // windows then have a known place, which a backend's window (the bench's) keeps clear of.

@@ -99,6 +99,7 @@ void ResetEngine() {
     ui::SetSearchDirs(std::nullopt);
     ui::SetPopupHandler(nullptr);
     ui::SetQuitAfter(-1);
+    ui::ClearPanelFault();
 }
 
 }  // namespace ui_testing

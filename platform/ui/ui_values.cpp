@@ -50,6 +50,7 @@ struct LoopState {
     QEventLoop* loop = nullptr;
     int quitAfterMs = -1;
     PopupHandler popup;
+    bool panelFault = false;
 };
 
 LoopState& L() {
@@ -65,6 +66,17 @@ bool EngineStarted() {
 
 void SetPopupHandler(PopupHandler handler) { L().popup = std::move(handler); }
 void SetQuitAfter(int ms) { L().quitAfterMs = ms; }
+
+void EndForPanelFault() {
+    L().panelFault = true;
+    if (L().loop != nullptr) {
+        L().loop->exit(UI_ERR_PANEL_FILE);
+    }
+}
+
+bool EndedForPanelFault() { return L().panelFault; }
+
+void ClearPanelFault() { L().panelFault = false; }
 
 }  // namespace ui
 
@@ -134,6 +146,9 @@ int RunUserInterface() {
     if (!ui::EngineStarted()) {
         return UI_ERR_NOT_RUNNING;
     }
+    if (ui::EndedForPanelFault()) {
+        return UI_ERR_PANEL_FILE;
+    }
     QEventLoop loop;
     QEventLoop* outer = ui::L().loop;
     ui::L().loop = &loop;
@@ -156,7 +171,7 @@ int QuitUserInterface(int status) {
 namespace ui {
 
 // A program started from a desktop menu has no terminal to show its stderr: a panel that
-// cannot be loaded is shown in a message box as well, wherever there is a screen to show it.
+// cannot be loaded or shown is said in a message box as well, wherever there is a screen.
 void ShowLoadFault(const QString& text) {
     if (L().popup) {
         L().popup("pinwork", text.toUtf8().constData());
@@ -168,7 +183,7 @@ void ShowLoadFault(const QString& text) {
         return;
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("pinwork"),
-                    QStringLiteral("pinwork cannot load one of its panel files, and stops."),
+                    QStringLiteral("pinwork cannot use one of its panel files, and stops."),
                     QMessageBox::Ok);
     box.setInformativeText(text);
     box.exec();

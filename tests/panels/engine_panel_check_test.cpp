@@ -11,6 +11,7 @@
 
 #include "fixture_panels.h"
 #include "platform/ui.h"
+#include "platform/ui/ui_engine.h"
 #include "platform/ui/ui_testing.h"
 
 namespace {
@@ -150,7 +151,6 @@ const Case kRefused[] = {
      "property \"leftMargin\""},
     {"NumberNotAnInteger", Panel("", Label(Prop("indent", "<number>12abc</number>"))),
      "<number> \"12abc\""},
-    {"PanelWiderThanAnyScreen", Panel("", ManyWide(5)), "the panel needs at least"},
     {"TooManyWidgets",
      Panel("", [] { std::string s; for (int i = 0; i < 2001; ++i) s += Label("", "l" + std::to_string(i)); return s; }()),
      "more than 2000 widgets, layouts and spacers"},
@@ -275,6 +275,35 @@ TEST_P(PanelAccepted, LoadsQuietly) {
     QStringList lines;
     EXPECT_GT(Load(&lines), 0);
     EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// The room a panel needs is measured when it is first shown: one wider than any screen loads,
+// then is refused there with one line naming the file, is never shown, and ends the program
+// as a file that cannot be loaded does. A panel that fits is measured once.
+TEST(PanelTooBig, IsRefusedWhenFirstShownAndEndsTheProgram) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteFile(dir, "Wide.uir", Panel("", ManyWide(5)));
+    WriteFile(dir, "Fits.uir", Panel("", ManyWide(2)));
+    ui_testing::SetPanelSearchDirs({dir.path().toStdString()});
+    const int fits = LoadPanel(0, "Fits.uir", 1);
+    const int wide = LoadPanel(0, "Wide.uir", 1);
+    ASSERT_GT(fits, 0);
+    ASSERT_GT(wide, 0) << "the size is not measured at load";
+    EXPECT_EQ(DisplayPanel(fits), 0);
+    EXPECT_FALSE(ui::EndedForPanelFault()) << "a panel that fits ends nothing";
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(DisplayPanel(wide), UI_ERR_PANEL_FILE);
+    const QStringList lines = QString::fromStdString(::testing::internal::GetCapturedStderr())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].contains(QLatin1String("Wide.uir: the panel needs at least")))
+        << lines[0].toStdString();
+    EXPECT_FALSE(ui_testing::PanelWidget(wide)->isVisible());
+    EXPECT_TRUE(ui::EndedForPanelFault());
+    EXPECT_EQ(RunUserInterface(), UI_ERR_PANEL_FILE) << "returns at once";
+    ui_testing::ResetEngine();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PanelRefused, ::testing::ValuesIn(kRefused),

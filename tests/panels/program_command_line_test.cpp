@@ -174,6 +174,12 @@ const BadPanelFile kBadPanelFiles[] = {
             "<property name=\"palette\"><palette><active><colorrole role=\"Window\">"
             "<brush brushstyle=\"SolidPattern\"/></colorrole></active></palette></property><layout "),
      "<brush> of style SolidPattern without <color>"},
+    // Measured when shown: the selection panel is shown at start.
+    {"SelectionPanelTallerThanAnyScreen", "RavididedAzoz.uir",
+     Edited("RavididedAzoz.uir", "<layout class=\"QFormLayout\" name=\"",
+            "<property name=\"minimumSize\"><size><width>0</width><height>4096</height></size>"
+            "</property><layout class=\"QFormLayout\" name=\""),
+     "the panel needs at least"},
     {"OperatorPanelHugeWidth", "Pinwork.uir",
      Edited("Pinwork.uir", "<width>640</width>", "<width>2147483647</width>"),
      "<width> \"2147483647\""},
