@@ -4,7 +4,9 @@
 // that the machine's load weighs on both alike.
 //
 // pinwork's run covers everything up to its port-selection panel painted: the application,
-// the icon, both panel files loaded and checked, the port discovery. The bench window is
+// the icon, both panel files loaded and checked, the port discovery. The room a panel needs on
+// the screen is measured when it is first shown: the selection panel's is in the figure, the
+// operator panel's (shown once a port is chosen) is not. The bench window is
 // built and shown only after that first paint (so that the program's own panel is on the
 // screen first), and so is not in this figure: `--quit-after 0` ends the run before it.
 //   build/default/bin/startup_benchmarks

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints the figures that matter side by side: each ratio from two
 # benchmarks of one run (random interleaving, median of the repetitions), so that it holds
-# on a busy machine; and the CLI's tick, with and without the trace, timed from the outside.
+# on a busy machine; and the CLI's tick, with and without the trace, timed from the outside
+# (runs of 200000 ticks in turn, the median of 7 each; PINWORK_OUTSIDE_RUNS sets how many).
 #
 # Usage: scripts/bench-ratios.sh [--qemu] [BUILD_DIR]     (default: build/default)
 #   --qemu   also boot the emulated PC for the ppdev figures (scripts/qemu-bench.sh)
@@ -82,8 +83,19 @@ per_tick() {
   end=$(date +%s%N)
   awk -v t=$((end - start)) -v n="$count" 'BEGIN { printf "%.6g", t * 1e-9 / n }'
 }
-outside="$(per_tick)"
-traced="$(per_tick --trace "$tmp/run.vcd")"
+# median FILE: the median of the numbers in FILE, one a line.
+median() {
+  sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+# Runs with and without the trace in turn, each into a new file, medians of the runs.
+: >"$tmp/outside" && : >"$tmp/traced"
+for ((i = 0; i < ${PINWORK_OUTSIDE_RUNS:-7}; i++)); do
+  per_tick >>"$tmp/outside" && echo >>"$tmp/outside"
+  rm -f "$tmp/run.vcd"
+  per_tick --trace "$tmp/run.vcd" >>"$tmp/traced" && echo >>"$tmp/traced"
+done
+outside="$(median "$tmp/outside")"
+traced="$(median "$tmp/traced")"
 
 bare="$(seconds cli BM_BareConverterCycle per_tick)"
 echo

@@ -23,19 +23,33 @@ struct Frame {
     QString name;               // a widget's or layout's name
     std::uint32_t seen = 0;     // the children seen, by their place in the grammar
     int children = 0;
-    QString text;
+    QString text;               // kept only where its value is checked (NeedsText)
+    qsizetype textSize = 0;
     QString brushStyle;
     std::vector<QRect> cells;   // the cells taken in a grid or form layout
 };
 
-bool Has(const Frame& f, const char* child) {
+bool Has(const Frame& f, std::string_view child) {
     const auto children = schema::Children(f.kind);
     for (std::size_t i = 0; i < children.size(); ++i) {
-        if (QLatin1String(children[i].name) == QLatin1String(child)) {
+        if (children[i].name == child) {
             return (f.seen & (1u << i)) != 0;
         }
     }
     return false;
+}
+
+// The kinds of text whose value is checked; any other text (a label's string, say) is only
+// counted against the length limit, not kept.
+bool NeedsText(Kind kind) {
+    switch (kind) {
+    case Kind::kNumber: case Kind::kIntLeaf: case Kind::kDouble: case Kind::kBool:
+    case Kind::kBoolLeaf: case Kind::kEnum: case Kind::kSet: case Kind::kEnumLeaf:
+    case Kind::kCursorShape:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsSymbol(const QString& text) {
@@ -136,12 +150,12 @@ bool Checker::enter(Frame& parent, Frame* f) {
     }
     const auto children = schema::Children(parent.kind);
     std::size_t i = 0;
-    while (i < children.size() && xml_.name() != QLatin1String(children[i].name)) ++i;
+    while (i < children.size() && xml_.name() != schema::Latin1(children[i].name)) ++i;
     if (i == children.size()) {
         return fail(QStringLiteral("<%1> cannot hold <%2>").arg(parent.element, xml_.name().left(40)));
     }
     const Child& child = children[i];
-    f->element = QLatin1String(child.name);
+    f->element = schema::Latin1(child.name);
     if (!child.many && (parent.seen & (1u << i)) != 0) {
         return fail(QStringLiteral("<%1> holds more than one <%2>").arg(parent.element, f->element));
     }
@@ -362,8 +376,12 @@ bool Checker::characters() {
         return xml_.isWhitespace() ||
                fail(QStringLiteral("text inside <%1>, which holds only elements").arg(f.element));
     }
-    f.text += xml_.text();
-    if (f.text.size() > kMaxPanelText) {
+    const QStringView chunk = xml_.text();
+    f.textSize += chunk.size();
+    if (NeedsText(f.kind)) {
+        f.text += chunk;
+    }
+    if (f.textSize > kMaxPanelText) {
         return fail(QStringLiteral("<%1> holds more than %2 characters")
                         .arg(f.element).arg(kMaxPanelText));
     }

@@ -87,9 +87,9 @@ constexpr Child kCustomWidget[] = {{"class", Kind::kText, false},
 constexpr Child kTabStops[] = {{"tabstop", Kind::kText, true}};
 
 template <typename View>
-bool OneOf(View name, std::initializer_list<const char*> names) {
+bool OneOf(View name, std::initializer_list<std::string_view> names) {
     return std::any_of(names.begin(), names.end(),
-                       [name](const char* n) { return name == QLatin1String(n); });
+                       [name](std::string_view n) { return name == Latin1(n); });
 }
 
 // A comma-separated list of at most one entry per layout cell, each within `range`.
@@ -126,8 +126,8 @@ QString DoubleFault(QStringView value, double limit) {
 // Attributes that name one of a fixed set: the form builder turns an unknown name into -1 and
 // goes on with it (a brush of unknown style is then read as a solid one, colour or not).
 struct Choices {
-    const char* attribute;
-    std::initializer_list<const char*> names;
+    std::string_view attribute;
+    std::initializer_list<std::string_view> names;
 };
 const Choices kChoices[] = {
     {"brushstyle",
@@ -152,13 +152,13 @@ const Choices kChoices[] = {
 
 QString ChoiceFault(QStringView name, QStringView value) {
     for (const Choices& c : kChoices) {
-        if (name == QLatin1String(c.attribute) && !OneOf(value, c.names)) {
+        if (name == Latin1(c.attribute) && !OneOf(value, c.names)) {
             if (c.names.size() > 7) {
                 return QStringLiteral("is \"%1\", which is no %2 Qt knows")
-                    .arg(value.left(40), QLatin1String(c.attribute));
+                    .arg(value.left(40), Latin1(c.attribute));
             }
             QStringList names;
-            for (const char* n : c.names) names.append(QLatin1String(n));
+            for (std::string_view n : c.names) names.append(Latin1(n));
             return QStringLiteral("is \"%1\", not one of %2")
                 .arg(value.left(40), names.join(QLatin1String(", ")));
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include <QString>
 #include <QStringView>
@@ -18,7 +19,7 @@ enum class Kind {
 };
 
 struct Child {
-    const char* name;
+    std::string_view name;   // its length known when the program is built: no strlen per match
     Kind kind;
     bool many;   // may be given more than once
 };
@@ -51,5 +52,9 @@ Range LeafRange(QLatin1String leaf, Kind parent, QStringView property);
 
 // Parses a whole decimal integer within `range`.
 bool ParseInt(QStringView text, Range range, long long* value);
+
+inline QLatin1String Latin1(std::string_view name) {
+    return QLatin1String(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 }  // namespace ui::schema
