@@ -293,13 +293,12 @@ public:
     // One port access: the byte written to or read from `reg`. With a writer, the common
     // case, it is noted in the batch behind one test; the rest stays out of line.
     void Access(SppRegister reg, std::uint8_t value) {
-        if (batch_ == nullptr) {
+        if (accesses_ == nullptr) {
             AccessHere(reg, value);
             return;
         }
-        batch_->accesses[batch_->count++] =
-            static_cast<std::uint16_t>((static_cast<unsigned>(reg) << 8) | value);
-        if ((batch_->count & (kAccessesPerClockCheck - 1)) == 0) {
+        accesses_[count_++] = static_cast<std::uint16_t>((static_cast<unsigned>(reg) << 8) | value);
+        if ((count_ & (kAccessesPerClockCheck - 1)) == 0) {
             BatchStep();
         }
     }
@@ -330,7 +329,7 @@ private:
     // clock is looked at, and when the dump was last written out half a second ago or more,
     // the batch goes over with the order to write out.
     [[gnu::noinline]] void BatchStep() {
-        if (batch_->count == AccessBatch::kCapacity) {
+        if (count_ == AccessBatch::kCapacity) {
             HandOver(false);
             return;
         }
@@ -343,6 +342,7 @@ private:
     // The batch being filled goes to the writer; an empty one comes back, once there is one
     // (a writer that cannot keep up holds the program back rather than lose accesses).
     void HandOver(bool writeOut) {
+        batch_->count = count_;
         batch_->writeOut = writeOut;
         if (writeOut) {
             lastHandOver_ = MonotonicNanoseconds();
@@ -355,14 +355,15 @@ private:
         done_.wait(lock, [this] { return !free_.empty(); });
         batch_ = free_.back();
         free_.pop_back();
-        batch_->count = 0;
+        accesses_ = batch_->accesses.data();
+        count_ = 0;
     }
 
     // Hands over what the batch holds with the order to write out, and waits until the
     // writer has written every batch and is idle. Nothing to do when no access came since the
     // last wait.
     void WaitForWriter() {
-        if (batch_ == nullptr || (batch_->count == 0 && !handedSinceWait_)) {
+        if (batch_ == nullptr || (count_ == 0 && !handedSinceWait_)) {
             return;
         }
         HandOver(true);
@@ -377,11 +378,14 @@ private:
         }
         batch_ = free_.back();
         free_.pop_back();
+        accesses_ = batch_->accesses.data();
+        count_ = 0;
         lastHandOver_ = MonotonicNanoseconds();
         try {
             StartWithSignalsBlocked([this] { writer_ = std::thread([this] { WriterLoop(); }); });
         } catch (const std::system_error&) {
             batch_ = nullptr;  // no thread to be had: the dump is made as the accesses come
+            accesses_ = nullptr;
         }
     }
 
@@ -399,6 +403,7 @@ private:
         work_.notify_one();
         writer_.join();
         batch_ = nullptr;
+        accesses_ = nullptr;
     }
 
     // --- The writer thread ---
@@ -654,6 +659,8 @@ private:
     // after the end), when a batch last went over with the order to write out, and whether
     // any went over since the last wait for the writer.
     AccessBatch* batch_ = nullptr;
+    std::uint16_t* accesses_ = nullptr;  // the batch's entries, and how many are filled:
+    std::size_t count_ = 0;              // side by side, for the one line an access touches
     std::uint64_t lastHandOver_ = 0;
     bool handedSinceWait_ = false;
 
