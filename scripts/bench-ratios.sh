@@ -2,7 +2,8 @@
 # Runs the benchmarks and prints the figures that matter side by side: each ratio from two
 # benchmarks of one run (random interleaving, median of the repetitions), so that it holds
 # on a busy machine; and the CLI's tick, with and without the trace, timed from the outside
-# (runs of 200000 ticks in turn, the median of 7 each; PINWORK_OUTSIDE_RUNS sets how many).
+# (runs of 200000 ticks in turn with the bare cycle, the median of 7 each;
+# PINWORK_OUTSIDE_RUNS sets how many).
 #
 # Usage: scripts/bench-ratios.sh [--qemu] [BUILD_DIR]     (default: build/default)
 #   --qemu   also boot the emulated PC for the ppdev figures (scripts/qemu-bench.sh)
@@ -68,10 +69,12 @@ echo "running the benchmarks ($reps repetitions each) ..."
 run cli "$bin/cli_benchmarks"
 run tick "$bin/tick_benchmarks"
 run trace "$bin/trace_benchmarks"
-# Each start is a whole process: fewer repetitions, and the two starts only (their ratio
-# benchmark runs for seconds of its own).
-run startup "$bin/startup_benchmarks" --benchmark_repetitions=5 \
+# Each start is a whole process: the two starts, 15 repetitions each; and their ratio from
+# starts made in turn, one repetition (it runs for 5 s of its own).
+run startup "$bin/startup_benchmarks" --benchmark_repetitions=15 \
   --benchmark_filter='BM_Startup(Pinwork|BareQt)/'
+run startup_ratio "$bin/startup_benchmarks" --benchmark_repetitions=1 \
+  --benchmark_report_aggregates_only=false --benchmark_filter='BM_StartupRatio'
 
 # per_tick [ENGINE_OPTION...]: seconds per tick of the whole pinwork-cli process, timed
 # from the outside as a person measures it, ticks many.
@@ -87,22 +90,34 @@ per_tick() {
 median() {
   sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
-# Runs with and without the trace in turn, each into a new file, medians of the runs.
-: >"$tmp/outside" && : >"$tmp/traced"
+# bare_cycle: seconds of one bare converter cycle (the benchmark run alone, briefly).
+bare_cycle() {
+  [[ -x "$bin/cli_benchmarks" ]] || return 0
+  "$bin/cli_benchmarks" --benchmark_filter='^BM_BareConverterCycle$' --benchmark_min_time=0.2 \
+    --benchmark_format=json 2>/dev/null | jq -r '.benchmarks[0].per_tick // empty'
+}
+# The bare cycle, and pinwork-cli without and with the trace (each into a new file), in
+# turn, so that a change in the machine's load weighs on all three; medians of the runs.
+: >"$tmp/bare" && : >"$tmp/outside" && : >"$tmp/traced"
 for ((i = 0; i < ${PINWORK_OUTSIDE_RUNS:-7}; i++)); do
+  bare_cycle >>"$tmp/bare"
   per_tick >>"$tmp/outside" && echo >>"$tmp/outside"
   rm -f "$tmp/run.vcd"
   per_tick --trace "$tmp/run.vcd" >>"$tmp/traced" && echo >>"$tmp/traced"
+  # The trace's 140 MB go to the disk before the next run is timed, not during it.
+  rm -f "$tmp/run.vcd" && sync
 done
 outside="$(median "$tmp/outside")"
 traced="$(median "$tmp/traced")"
+bare_in_turn="$(median "$tmp/bare")"
 
 bare="$(seconds cli BM_BareConverterCycle per_tick)"
 echo
 echo "figures (median of $reps):"
 ratio "CLI tick / bare converter cycle (in-process monitor)" "<= 1.25x" \
   "$(seconds cli BM_CliMonitor/0 per_tick)" "$bare"
-ratio "CLI tick / bare converter cycle (pinwork-cli > /dev/null)" "<= 1.25x" "$outside" "$bare"
+ratio "CLI tick / bare converter cycle (pinwork-cli > /dev/null, in turn)" "<= 1.25x" \
+  "$outside" "$bare_in_turn"
 ratio "CLI tick with the trace on / off (in-process, trace to a file)" "<= 1.5x" \
   "$(seconds trace BM_CliTick/traced:1 real_time)" "$(seconds trace BM_CliTick/traced:0 real_time)"
 ratio "CLI tick with the trace on / off (pinwork-cli, trace to a file)" "<= 1.5x" \
@@ -114,6 +129,11 @@ absolute "converter-mode tick with the operator panel (offscreen)" "<= 1.5 us" \
 ratio "first panel shown / bare Qt program with the same panel files" "<= 1.15x" \
   "$(seconds startup BM_StartupPinwork/real_time real_time)" \
   "$(seconds startup BM_StartupBareQt/real_time real_time)"
+if [[ -f "$tmp/startup_ratio.json" ]]; then
+  jq -r '.benchmarks[] | select(.run_name | startswith("BM_StartupRatio"))
+    | "  \("first panel shown / bare Qt, starts in turn (\(.iterations) of each)" | .[0:66] + (" " * (66 - length)))  \(.ratio * 100 | round / 100)x   goal <= 1.15x   (\(.pinwork_ms * 10 | round / 10) ms / \(.bare_qt_ms * 10 | round / 10) ms)"' \
+    "$tmp/startup_ratio.json" | head -n 1
+fi
 
 if ((qemu)); then
   echo
