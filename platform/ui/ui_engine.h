@@ -106,5 +106,8 @@ void SetQuitAfter(int ms);
 void EndForPanelFault();
 bool EndedForPanelFault();
 void ClearPanelFault();  // tests: the next program run starts clean
+// Tests: the next event loop is again the one of a program's first paint (no plug-ins are
+// looked for until a shown window has been painted).
+void ForgetFirstPaint();
 
 }  // namespace ui
