@@ -3,6 +3,10 @@
 // a port that cannot be opened is refused with a pop-up and changes nothing else.
 #include <cctype>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "app/controls.h"
 #include "app/pinwork.h"
 #include "app_fixture.h"
@@ -74,6 +78,38 @@ TEST_F(Selection, AnExistingPortIsAccepted) {
         EXPECT_TRUE(popups_.empty());
         EXPECT_EQ(App.DataShadow, 0) << "selection writes no port register";
     }
+}
+
+// An operator panel too tall for any screen loads (its room is measured when it is shown):
+// choosing a port then ends the program as a bad panel file does, with the file and the fault
+// said and the operator panel never shown.
+TEST_F(Selection, AnOperatorPanelTooBigToShowEndsTheProgramWhenAPortIsChosen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::copy(PINWORK_RESOURCE_DIR "/RavididedAzoz.uir",
+                            dir.filePath("RavididedAzoz.uir")));
+    QFile real(PINWORK_RESOURCE_DIR "/Pinwork.uir");
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    QByteArray text = real.readAll();
+    // Each group box of a grid 4096 pixels tall: two rows of them are stacked.
+    text.replace("<layout class=\"QGridLayout\" name=\"",
+                 "<property name=\"minimumSize\"><size><width>0</width><height>4096</height>"
+                 "</size></property><layout class=\"QGridLayout\" name=\"");
+    QFile tall(dir.filePath("Pinwork.uir"));
+    ASSERT_TRUE(tall.open(QIODevice::WriteOnly));
+    tall.write(text);
+    tall.close();
+    ui_testing::SetPanelSearchDirs({dir.path().toStdString()});
+
+    LoadBothPanels();
+    ::testing::internal::CaptureStderr();
+    Choose(0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Pinwork.uir: the panel needs at least"), std::string::npos) << err;
+    ASSERT_EQ(popups_.size(), 1u);
+    EXPECT_NE(popups_[0].second.find("Pinwork.uir: the panel needs at least"), std::string::npos);
+    EXPECT_FALSE(Visible(App.OperatorPanel));
+    EXPECT_EQ(RunUserInterface(), UI_ERR_PANEL_FILE) << "the program ends";
 }
 
 TEST_F(Selection, MissingPortIsRefusedThenLpt1IsAccepted) {
