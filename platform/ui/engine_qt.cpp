@@ -22,6 +22,7 @@
 #include <QPaintDevice>
 #include <QPixmap>
 #include <QShortcut>
+#include <QStyle>
 #include <QRect>
 #include <QSize>
 #include <QScreen>
@@ -328,6 +329,27 @@ private:
 
 }  // namespace
 
+// Fusion, the style Qt takes where the desktop names none, draws every group box's frame from
+// a PNG among Qt's own resources, loaded by its file name at the first paint. Given a file
+// name, Qt's image reader first has every image-format plug-in loaded to ask whether it reads
+// the format (the SVG one brings Qt SVG with it), and only then reads the PNG itself: that
+// would come before the program's first panel is on the screen. Loaded here, with no plug-in
+// path for the moment it takes, the picture is read by Qt's own reader and kept in the pixmap
+// cache, where the style finds it; the paths are back before any window is made, and every
+// plug-in can be had for whatever comes later. Under another style, or a Qt that names the
+// picture otherwise, this reads nothing and changes nothing.
+void PreloadStylePictures() {
+    const QStyle* style = QApplication::style();
+    if (style == nullptr || style->name() != QLatin1String("fusion")) {
+        return;
+    }
+    const QStringList paths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    QPixmap frame;
+    frame.load(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+    QCoreApplication::setLibraryPaths(paths);
+}
+
 QIcon ProgramIcon() {
     static const bool registered = (RegisterIconResource(), true);
     (void)registered;
@@ -381,6 +403,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     ui::FlushTraceWhenIdle();
     ui::InstallAccessibleControls();  // the bench window's chooser too
 
+    ui::PreloadStylePictures();
     app->setWindowIcon(ui::ProgramIcon());
     // Wayland compositors take the icon (and the name in docks) from the desktop entry that
     // the application names, not from the window.

@@ -96,6 +96,9 @@ void OpenBackendWindowAfterFirstPaint(const std::string& option);
 
 // The program's icon, for its windows.
 QIcon ProgramIcon();
+// Reads the style's own pictures that the first paint needs without the image-format
+// plug-ins Qt would load to read them (see engine_qt.cpp).
+void PreloadStylePictures();
 
 // RunUserInterface ends by itself `ms` milliseconds after it starts (negative: never).
 void SetQuitAfter(int ms);
@@ -106,8 +109,5 @@ void SetQuitAfter(int ms);
 void EndForPanelFault();
 bool EndedForPanelFault();
 void ClearPanelFault();  // tests: the next program run starts clean
-// Tests: the next event loop is again the one of a program's first paint (no plug-ins are
-// looked for until a shown window has been painted).
-void ForgetFirstPaint();
 
 }  // namespace ui

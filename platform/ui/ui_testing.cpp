@@ -100,7 +100,6 @@ void ResetEngine() {
     ui::SetPopupHandler(nullptr);
     ui::SetQuitAfter(-1);
     ui::ClearPanelFault();
-    ui::ForgetFirstPaint();
 }
 
 }  // namespace ui_testing

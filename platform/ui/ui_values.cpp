@@ -3,13 +3,10 @@
 #include <cstring>
 
 #include <QApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 #include "platform/ui/ui_engine.h"
 
@@ -54,7 +51,6 @@ struct LoopState {
     int quitAfterMs = -1;
     PopupHandler popup;
     bool panelFault = false;
-    bool firstPaintDone = false;
 };
 
 LoopState& L() {
@@ -65,54 +61,6 @@ LoopState& L() {
 bool EngineStarted() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
-
-// Until the program's first window has been painted, Qt looks for no plug-ins. The first paint
-// needs none (the platform, its theme and the style are loaded before it), but the style's
-// group-box frame is a PNG read by file name, and Qt's image reader loads every image-format
-// plug-in (Qt SVG with one of them) to ask each whether it reads PNG before it takes its own
-// reader: that load would come before the first panel is on the screen. The library paths
-// come back at once after that paint (or when the event loop ends without one), and with them
-// every plug-in for whatever comes later.
-class PluginsAfterFirstPaint : public QObject {
-public:
-    PluginsAfterFirstPaint() : paths_(QCoreApplication::libraryPaths()) {
-        qApp->installEventFilter(this);
-        QCoreApplication::setLibraryPaths({});
-    }
-    ~PluginsAfterFirstPaint() override { Restore(); }
-
-    void Restore() {
-        if (!restored_) {
-            restored_ = true;
-            QCoreApplication::setLibraryPaths(paths_);
-        }
-    }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted_ && object->isWidgetType() &&
-            static_cast<QWidget*>(object)->isWindow()) {
-            painted_ = true;  // the window's children are painted in the same pass
-            L().firstPaintDone = true;
-            QTimer::singleShot(0, this, [this] { deleteLater(); });
-        }
-        return false;
-    }
-
-private:
-    QStringList paths_;
-    bool painted_ = false;
-    bool restored_ = false;
-};
-
-// Whether a window is shown and none has been painted yet in this run of the program.
-bool FirstPaintAhead() {
-    if (L().firstPaintDone) return false;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.cbegin(), windows.cend(),
-                       [](const QWidget* w) { return w->isVisible(); });
-}
-
 
 }  // namespace
 
@@ -129,8 +77,6 @@ void EndForPanelFault() {
 bool EndedForPanelFault() { return L().panelFault; }
 
 void ClearPanelFault() { L().panelFault = false; }
-
-void ForgetFirstPaint() { L().firstPaintDone = false; }
 
 }  // namespace ui
 
@@ -203,10 +149,6 @@ int RunUserInterface() {
     if (ui::EndedForPanelFault()) {
         return UI_ERR_PANEL_FILE;
     }
-    QPointer<ui::PluginsAfterFirstPaint> plugins;
-    if (ui::FirstPaintAhead()) {
-        plugins = new ui::PluginsAfterFirstPaint;
-    }
     QEventLoop loop;
     QEventLoop* outer = ui::L().loop;
     ui::L().loop = &loop;
@@ -214,7 +156,6 @@ int RunUserInterface() {
         QTimer::singleShot(ui::L().quitAfterMs, &loop, [&loop] { loop.exit(0); });
     }
     const int status = loop.exec();
-    delete plugins.data();  // if it is still there: the loop ended before the first paint
     ui::L().loop = outer;
     return status;
 }

@@ -8,7 +8,6 @@
 
 #include "fixture_panels.h"
 #include "platform/ui.h"
-#include "platform/ui/ui_engine.h"
 #include "platform/ui/ui_testing.h"
 
 namespace {
@@ -182,47 +181,6 @@ TEST_F(Events, EventsRaisedInsideACallbackWaitUntilItReturns) {
                                          {panel_, FIX_COUNT, EVENT_COMMIT},
                                          {panel_, FIX_OTHER, EVENT_COMMIT},
                                          {panel_, FIX_OTHER, 1000 + EVENT_COMMIT}}));
-}
-
-// The program's first paint looks for no plug-ins (Qt's image reader would load every image
-// plug-in for the style's own PNG); the library paths are back right after that paint, while
-// the loop still runs, and when it ends.
-TEST_F(Events, TheFirstPaintLooksForNoPluginsAndThePathsComeBackAfterIt) {
-    const QStringList paths = QCoreApplication::libraryPaths();
-    ASSERT_FALSE(paths.isEmpty()) << "Qt's plug-in folder is a library path";
-    ui::ForgetFirstPaint();  // as at the start of the program
-    struct Watch : QObject {
-        bool painted = false;
-        bool noPathsAtPaint = false;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint && !painted) {
-                painted = true;
-                noPathsAtPaint = QCoreApplication::libraryPaths().isEmpty();
-            }
-            return false;
-        }
-    } watch;
-    QWidget* root = ui_testing::PanelWidget(panel_);
-    root->installEventFilter(&watch);
-    ASSERT_EQ(DisplayPanel(panel_), UI_OK);
-    QStringList later;
-    QTimer::singleShot(200, [&] {
-        later = QCoreApplication::libraryPaths();
-        QuitUserInterface(0);
-    });
-    EXPECT_EQ(RunUserInterface(), 0);
-    root->removeEventFilter(&watch);
-    EXPECT_TRUE(watch.painted);
-    EXPECT_TRUE(watch.noPathsAtPaint);
-    EXPECT_EQ(later, paths);
-    EXPECT_EQ(QCoreApplication::libraryPaths(), paths);
-
-    // Once a window has been painted, later loops leave the paths alone.
-    HidePanel(panel_);
-    ASSERT_EQ(DisplayPanel(panel_), UI_OK);
-    QTimer::singleShot(0, [] { QuitUserInterface(0); });
-    EXPECT_EQ(RunUserInterface(), 0);
-    EXPECT_EQ(QCoreApplication::libraryPaths(), paths);
 }
 
 TEST(EventLoop, QuitOutsideTheLoopIsRefused) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -101,6 +102,23 @@ TEST(ProgramCommandLine, FindsItsPanelsInTheDataDirectoryBesideItsPrefix) {
     const ProcessResult m = RunProcess(
         {(moved + "/bin/pinwork").toStdString(), "--bench", "--quit-after", "0"}, kOffscreen);
     EXPECT_EQ(m.exitStatus, 0) << m.err;
+}
+
+// The first panel is painted without an image-format plug-in: the style's own group-box picture
+// is read by Qt's PNG reader, not by one that had every plug-in (and Qt SVG) loaded first.
+TEST(ProgramCommandLine, TheFirstPanelIsShownWithoutLoadingAnImagePlugin) {
+    const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/imageformats");
+    if (plugins.entryList({"*.so"}, QDir::Files).isEmpty()) {
+        GTEST_SKIP() << "no image-format plug-ins installed: nothing that could be loaded";
+    }
+    // The dynamic linker names every library it loads.
+    const ProcessResult r = RunProcess({PINWORK_EXE, "--bench", "--quit-after", "0"},
+                                       {"QT_QPA_PLATFORM=offscreen", "LD_DEBUG=files"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_NE(r.err.find("libQt6Widgets"), std::string::npos) << "the linker said nothing";
+    const std::size_t loaded = r.err.find("/imageformats/");
+    EXPECT_EQ(loaded, std::string::npos)
+        << r.err.substr(loaded - std::min<std::size_t>(loaded, 200), 400);
 }
 
 TEST(ProgramCommandLine, MissingOperatorPanelFileExitsWith255) {
