@@ -2,8 +2,8 @@
 # Runs the benchmarks and prints the figures that matter side by side: each ratio from two
 # benchmarks of one run (random interleaving, median of the repetitions), so that it holds
 # on a busy machine; and the CLI's tick, with and without the trace, timed from the outside
-# (runs of 200000 ticks in turn with the bare cycle, the median of 7 each;
-# PINWORK_OUTSIDE_RUNS sets how many).
+# (runs of 200000 ticks, in turn with the bare cycle and in turn with traced runs, the median
+# of 7 each; PINWORK_OUTSIDE_RUNS sets how many).
 #
 # Usage: scripts/bench-ratios.sh [--qemu] [BUILD_DIR]     (default: build/default)
 #   --qemu   also boot the emulated PC for the ppdev figures (scripts/qemu-bench.sh)
@@ -96,17 +96,22 @@ bare_cycle() {
   "$bin/cli_benchmarks" --benchmark_filter='^BM_BareConverterCycle$' --benchmark_min_time=0.2 \
     --benchmark_format=json 2>/dev/null | jq -r '.benchmarks[0].per_tick // empty'
 }
-# The bare cycle, and pinwork-cli without and with the trace (each into a new file), in
-# turn, so that a change in the machine's load weighs on all three; medians of the runs.
-: >"$tmp/bare" && : >"$tmp/outside" && : >"$tmp/traced"
-for ((i = 0; i < ${PINWORK_OUTSIDE_RUNS:-7}; i++)); do
+# Each ratio from runs made in turn, so that a change in the machine's load weighs on both
+# sides: the bare cycle with pinwork-cli; pinwork-cli without and with the trace (each trace
+# into a new file, on the disk before the next run is timed). Medians of the runs.
+runs=${PINWORK_OUTSIDE_RUNS:-7}
+: >"$tmp/bare" && : >"$tmp/plain" && : >"$tmp/outside" && : >"$tmp/traced"
+for ((i = 0; i < runs; i++)); do
   bare_cycle >>"$tmp/bare"
+  per_tick >>"$tmp/plain" && echo >>"$tmp/plain"
+done
+for ((i = 0; i < runs; i++)); do
   per_tick >>"$tmp/outside" && echo >>"$tmp/outside"
   rm -f "$tmp/run.vcd"
   per_tick --trace "$tmp/run.vcd" >>"$tmp/traced" && echo >>"$tmp/traced"
-  # The trace's 140 MB go to the disk before the next run is timed, not during it.
   rm -f "$tmp/run.vcd" && sync
 done
+plain="$(median "$tmp/plain")"
 outside="$(median "$tmp/outside")"
 traced="$(median "$tmp/traced")"
 bare_in_turn="$(median "$tmp/bare")"
@@ -117,7 +122,7 @@ echo "figures (median of $reps):"
 ratio "CLI tick / bare converter cycle (in-process monitor)" "<= 1.25x" \
   "$(seconds cli BM_CliMonitor/0 per_tick)" "$bare"
 ratio "CLI tick / bare converter cycle (pinwork-cli > /dev/null, in turn)" "<= 1.25x" \
-  "$outside" "$bare_in_turn"
+  "$plain" "$bare_in_turn"
 ratio "CLI tick with the trace on / off (in-process, trace to a file)" "<= 1.5x" \
   "$(seconds trace BM_CliTick/traced:1 real_time)" "$(seconds trace BM_CliTick/traced:0 real_time)"
 ratio "CLI tick with the trace on / off (pinwork-cli, trace to a file)" "<= 1.5x" \
