@@ -343,10 +343,16 @@ void PreloadStylePictures() {
     if (style == nullptr || style->name() != QLatin1String("fusion")) {
         return;
     }
+    WithoutPluginPaths([] {
+        QPixmap frame;
+        frame.load(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+    });
+}
+
+void WithoutPluginPaths(const std::function<void()>& run) {
     const QStringList paths = QCoreApplication::libraryPaths();
     QCoreApplication::setLibraryPaths({});
-    QPixmap frame;
-    frame.load(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+    run();
     QCoreApplication::setLibraryPaths(paths);
 }
 

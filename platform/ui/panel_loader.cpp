@@ -15,6 +15,7 @@
 #include "platform/ui/panel_schema.h"
 #include "platform/ui/switch_widget.h"
 #include "platform/ui/timer_widget.h"
+#include "platform/ui/ui_engine.h"
 
 namespace ui {
 namespace {
@@ -109,10 +110,9 @@ bool Locate(const QString& fileName, const QStringList& searchDirs, QString* pat
 std::unique_ptr<QWidget> Build(const QByteArray& bytes, const QString& path, QString* fault) {
     // The loader's constructor loads every Designer plugin on the library path (one of them
     // pulls in Qt Quick). Panel files use no plugins: it is made with the path empty.
-    const QStringList libraryPaths = QCoreApplication::libraryPaths();
-    QCoreApplication::setLibraryPaths({});
-    StrictLoader loader;
-    QCoreApplication::setLibraryPaths(libraryPaths);
+    std::unique_ptr<StrictLoader> made;
+    WithoutPluginPaths([&made] { made = std::make_unique<StrictLoader>(); });
+    StrictLoader& loader = *made;
     loader.setWorkingDirectory(QFileInfo(path).absoluteDir());
 
     QStringList messages;

@@ -96,6 +96,10 @@ void OpenBackendWindowAfterFirstPaint(const std::string& option);
 
 // The program's icon, for its windows.
 QIcon ProgramIcon();
+// Runs `run` with Qt's library paths empty, so that what it makes finds no plug-in and loads
+// none; the paths are back when it returns. (Setting them again has Qt look through them
+// anew, which costs a little: for one-off work only.)
+void WithoutPluginPaths(const std::function<void()>& run);
 // Reads the style's own pictures that the first paint needs without the image-format
 // plug-ins Qt would load to read them (see engine_qt.cpp).
 void PreloadStylePictures();
