@@ -130,6 +130,31 @@ TEST_F(NumericEntry, TheProgramsValueIsHeldWhole) {
     EXPECT_EQ(Held(), 1.0);
 }
 
+// A typed value off the step grid: an arrow key moves from the step nearest to it, so the field
+// lands back on the grid (1.234 then Up is 1.300, not 1.334), as from a program value off it.
+TEST_F(NumericEntry, AStepAfterATypedValueOffTheGridLandsOnTheGrid) {
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        const char* shown;
+    };
+    const Case kCases[] = {
+        {"1.234", Qt::Key_Up, "1.300"},   {"1.234", Qt::Key_Down, "1.100"},
+        {"1.250", Qt::Key_Up, "1.400"},   // 1.25 is nearest to step 13 (12.5 rounds away from 0)
+        {"1.249", Qt::Key_Up, "1.300"},   {"-1.234", Qt::Key_Down, "-1.300"},
+    };
+    volts_->setSingleStep(0.1);
+    volts_->setDecimals(3);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.key == Qt::Key_Up ? " then Up" : " then Down"));
+        SetCtrlVal(panel_, FIX_VOLTS, 5.0);
+        Type(QString::fromLatin1(c.typed));
+        QTest::keyClick(volts_, c.key);
+        EXPECT_EQ(volts_->text(), QString::fromLatin1(c.shown));
+        ExpectHeldIsShown();
+    }
+}
+
 class ByteEntry : public FixturePanelTest {
 protected:
     void SetUp() override {
