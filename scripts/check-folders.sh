@@ -2,7 +2,7 @@
 # Checks that the folders and their descriptions agree:
 #
 #   - every top-level folder (but build/ and hidden ones) and every folder inside platform/
-#     and bench/ has a row in the Layout table of README.md;
+#     and bench/ has a row in the Layout table of docs/development.md;
 #   - each of them, but docs/, has a README.md saying what lives there;
 #   - every folder the Layout table names exists.
 #
@@ -16,6 +16,7 @@ set -uo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd) || exit 2
 cd "$root" || exit 2
 
+table=docs/development.md
 faults=0
 fault() {
     printf '%s: error: %s\n' "$1" "$2"
@@ -32,9 +33,9 @@ listed=$(awk '
             print substr(first, RSTART + 1, RLENGTH - 3)
             first = substr(first, RSTART + RLENGTH)
         }
-    }' README.md 2>/dev/null)
+    }' "$table" 2>/dev/null)
 
-[[ -f README.md ]] || fault README.md "missing"
+[[ -f $table ]] || fault "$table" "missing"
 
 folders=()
 for dir in */ platform/*/ bench/*/; do
@@ -44,7 +45,7 @@ done
 
 for dir in "${folders[@]}"; do
     if ! grep -qxF "$dir" <<<"$listed"; then
-        fault README.md "the Layout table has no row for $dir/"
+        fault "$table" "the Layout table has no row for $dir/"
     fi
     if [[ $dir != docs && ! -f $dir/README.md ]]; then
         fault "$dir/README.md" "missing: say what lives in $dir/ and what it may use"
@@ -53,7 +54,7 @@ done
 
 while IFS= read -r dir; do
     if [[ -n $dir && ! -d $dir ]]; then
-        fault README.md "the Layout table names $dir/, which does not exist"
+        fault "$table" "the Layout table names $dir/, which does not exist"
     fi
 done <<<"$listed"
 

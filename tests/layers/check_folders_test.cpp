@@ -25,11 +25,10 @@ constexpr char kLayout[] =
 class FolderTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        Write("README.md", kLayout);
+        Write("docs/development.md", kLayout);
         for (const char* dir : {"app", "platform", "platform/ui", "bench"}) {
             Write(std::string(dir) + "/README.md", "what lives here\n");
         }
-        std::filesystem::create_directories(dir.path() / "docs");  // needs no README of its own
         std::filesystem::create_directories(dir.path() / "build/default");
         std::filesystem::create_directories(dir.path() / ".git");
     }
@@ -64,7 +63,7 @@ TEST_F(FolderTree, AFolderWithoutItsRowFails) {
         const Outcome run = Check();
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1),
-                  std::string("README.md: error: the Layout table has no row for ") + folder +
+                  std::string("docs/development.md: error: the Layout table has no row for ") + folder +
                       "/\n");
         std::filesystem::remove_all(dir.path() / folder);
     }
@@ -75,7 +74,7 @@ TEST_F(FolderTree, ARowWithoutItsFolderFails) {
     const Outcome run = Check();
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
-              "README.md: error: the Layout table names bench/, which does not exist\n"
+              "docs/development.md: error: the Layout table names bench/, which does not exist\n"
               "check-folders: 1 fault(s) in " + std::filesystem::canonical(dir.path()).string() +
               "\n");
 }
