@@ -123,13 +123,17 @@ help)
     grep -A2 '^      --direct-io ' win.out | tr -s ' \n' ' ' | grep -q 'default on Windows' \
         || fail "--direct-io not explained"
     grep -q '/dev/parport' linux.out || fail "the Linux help names no device file"
-    grep -n -e '/dev/parport' -e '/proc/sys' win.out && fail "kernel ports offered on Windows"
+    if grep -n -e '/dev/parport' -e '/proc/sys' win.out; then
+        fail "kernel ports offered on Windows"
+    fi
     echo "the same help, but for: $(grep -A2 '^      --direct-io' win.out | tr -s ' \n' ' ')"
     "$WINE" ./pinwork-cli.exe --bench --port LPT9 status >win.out 2>win.err
     rc=$?
     [ "$rc" = 2 ] || fail "bad port: exit status $rc"
     grep -q "'LPT9' is no port" win.err || fail "bad port: $(cat win.err)"
-    grep -n '/dev/parport' win.err && fail "a bad --port offers a device file on Windows"
+    if grep -n '/dev/parport' win.err; then
+        fail "a bad --port offers a device file on Windows"
+    fi
     ;;
 ctrl-c)
     install_exe
