@@ -30,8 +30,7 @@ void ConfigureBoard(Board& board, const BenchOptions& options);
 // The --bench-... settings of one command line.
 class BenchSettings final : public BackendSettings {
 public:
-    bool Take(const std::vector<std::string>& args, std::size_t* i,
-              std::string* error) override;
+    void Set(const std::string& option, const std::string& value, std::string* error) override;
     // Sets up the process's board (TheBoard) and makes it the port at every base address and
     // the physical memory.
     bool Install(std::string* error) const override;
@@ -39,7 +38,7 @@ public:
     BenchOptions options;
 };
 
-// --bench, its settings and their lines of the usage text.
+// --bench and its settings, as rows of the engine's option table.
 BackendPlugin BenchPlugin();
 
 }  // namespace bench

@@ -65,44 +65,40 @@ void TakeSetting(const std::string& name, const std::string& value, BenchOptions
     }
 }
 
-constexpr const char* kSettings[] = {"--bench-lpt1", "--bench-lpt2", "--bench-adc",
-                                     "--bench-adc-volts", "--bench-status",
-                                     "--bench-conversion-reads"};
-
 }  // namespace
 
-bool BenchSettings::Take(const std::vector<std::string>& args, std::size_t* i,
-                         std::string* error) {
-    for (const char* name : kSettings) {
-        if (!IsOption(args[*i], name)) {
-            continue;
-        }
-        std::string value;
-        if (TakeValue(args, i, name, &value)) {
-            TakeSetting(name, value, &options, error);
-        } else {
-            *error = std::string("option ") + name + " needs a value";
-        }
-        return true;
-    }
-    return false;
+void BenchSettings::Set(const std::string& option, const std::string& value, std::string* error) {
+    TakeSetting(option, value, &options, error);
 }
 
 BackendPlugin BenchPlugin() {
+    const char* const group = "Bench settings (with --bench):";
     BackendPlugin plugin;
-    plugin.option = "--bench";
-    plugin.optionHelp =
-        "  --bench                  run on the simulated bench (virtual port, ADC, DAC)\n";
-    plugin.settingsHelp =
-        "Bench settings (with --bench):\n"
-        "  --bench-lpt1 WORD        BIOS word of LPT1 (default 0x378; 0 = no port)\n"
-        "  --bench-lpt2 WORD        BIOS word of LPT2 (default 0x278; 0 = no port)\n"
-        "  --bench-adc ok|absent|dead   ADC fault: none, not fitted (line floats high),\n"
-        "                           output stuck low (never ready)\n"
-        "  --bench-adc-volts V      fixed ADC input instead of the DAC loopback\n"
-        "  --bench-status LEVELS    levels of the status pins as bits 7..4 = pins 11 (BUSY),\n"
-        "                           10 (ACK), 12 (PAPER END), 13 (SELECT), e.g. 0xA0\n"
-        "  --bench-conversion-reads N   status reads the ADC stays busy per conversion\n";
+    plugin.option = {"--bench", 0, ValueKind::kNone, "", "", "Port and engine options:",
+                     "run on the simulated bench (virtual port, ADC, DAC): no hardware is "
+                     "reached", "pinwork-cli --bench adc", "pinwork --bench"};
+    plugin.settings = {
+        {"--bench-lpt1", 0, ValueKind::kText, "WORD", "", group,
+         "BIOS word of LPT1 (default 0x378; 0 = no port)",
+         "pinwork-cli --bench --bench-lpt1 0x3BC ports", "pinwork --bench --bench-lpt1 0x3BC"},
+        {"--bench-lpt2", 0, ValueKind::kText, "WORD", "", group,
+         "BIOS word of LPT2 (default 0x278; 0 = no port)",
+         "pinwork-cli --bench --bench-lpt2 0 ports", "pinwork --bench --bench-lpt2 0"},
+        {"--bench-adc", 0, ValueKind::kWord, "ok|absent|dead", "ok absent dead", group,
+         "ADC fault: none, not fitted (line floats high), output stuck low (never ready)",
+         "pinwork-cli --bench --bench-adc dead adc", "pinwork --bench --bench-adc absent"},
+        {"--bench-adc-volts", 0, ValueKind::kText, "V", "", group,
+         "fixed ADC input instead of the DAC loopback",
+         "pinwork-cli --bench --bench-adc-volts 1.5 adc", "pinwork --bench --bench-adc-volts 1.5"},
+        {"--bench-status", 0, ValueKind::kText, "LEVELS", "", group,
+         "levels of the status pins as bits 7..4 = pins 11 (BUSY), 10 (ACK), 12 (PAPER END), "
+         "13 (SELECT), e.g. 0xA0",
+         "pinwork-cli --bench --bench-status 0xA0 status", "pinwork --bench --bench-status 0xA0"},
+        {"--bench-conversion-reads", 0, ValueKind::kText, "N", "", group,
+         "status reads the ADC stays busy per conversion",
+         "pinwork-cli --bench --bench-conversion-reads 3 adc",
+         "pinwork --bench --bench-conversion-reads 3"},
+    };
     plugin.newSettings = [] { return std::make_unique<BenchSettings>(); };
     return plugin;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/core/engine_options.h"
+#include "platform/io/machine_ports.h"
 
 namespace cli {
 namespace {
@@ -19,62 +20,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// Counts and times: plain decimal digits.
-bool ParseDecimal(const std::string& text, unsigned long max, unsigned long* value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != text.npos) return false;
-    return ParseNumber(text, false, max, value);
-}
-
-// The state of one parse: the arguments after the command and where we stand in them.
-struct Cursor {
-    const std::vector<std::string>& args;
-    std::size_t i = 0;
-    std::string* error;
-
-    const std::string& arg() const { return args[i]; }
-
-    // "--name=value" or "--name value"; false (with no error) when arg() is not --name.
-    bool Option(const std::string& name, std::string* value) {
-        const std::string& a = args[i];
-        if (a.rfind(name + "=", 0) == 0) {
-            *value = a.substr(name.size() + 1);
-            return true;
-        }
-        if (a != name) {
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            *error = "option " + name + " needs a value";
-            return true;
-        }
-        *value = args[++i];
-        return true;
-    }
-};
-
-// --port and --format, taken before or after the command.
-bool TakeToolOption(Cursor& c, Request* r) {
-    std::string value;
-    if (c.Option("--port", &value)) {
-        if (c.error->empty() && !ParsePortChoice(value, &r->port)) {
-            *c.error = "--port: " + Quoted(value) +
-                       " is no port (LPT1, LPT2, LPT3, a device such as /dev/parport0, or "
-                       "a base address from 1 to FFFDh such as 0x378 or 378h)";
-        }
-        return true;
-    }
-    if (c.Option("--format", &value)) {
-        const std::string f = Lower(value);
-        if (f == "text") r->format = OutputFormat::kText;
-        else if (f == "csv") r->format = OutputFormat::kCsv;
-        else if (f == "json") r->format = OutputFormat::kJson;
-        else if (c.error->empty())
-            *c.error = "--format: " + Quoted(value) + " is none of text, csv, json";
-        return true;
-    }
-    return false;
-}
-
 bool SetLine(const std::string& name, ControlLines* lines) {
     const std::string n = Lower(name);
     if (n == "strobe") lines->strobe = true;
@@ -85,94 +30,163 @@ bool SetLine(const std::string& name, ControlLines* lines) {
     return true;
 }
 
-std::string NoDataBits(const std::string& value) {
-    return "--data: " + Quoted(value) +
-           " is no value for data lines 0 to 3 (0..15, e.g. 10, 0xA, 0b1010; lines 4 to 7 "
-           "carry the SPI bus)";
-}
-
 std::string NoVolts(const std::string& what, const std::string& value) {
     return what + ": " + Quoted(value) + " is no voltage (a number of volts, e.g. 1.25)";
 }
 
-// Options of adc, dac and monitor that take a value. True when arg() was one of them.
-bool TakeConverterOption(Cursor& c, Request* r, bool monitor) {
-    std::string v;
-    unsigned long n = 0;
-    if (c.Option("--data", &v)) {
-        if (c.error->empty()) {
-            if (ParseNumber(v, true, 0x0F, &n)) r->dataBits = static_cast<std::uint8_t>(n);
-            else *c.error = NoDataBits(v);
-        }
-        return true;
-    }
-    if (!monitor) {
-        return false;
-    }
-    if (c.Option("--dac", &v)) {
-        if (c.error->empty() && !ParseVolts(v, &r->volts)) *c.error = NoVolts("--dac", v);
-        return true;
-    }
-    if (c.Option("--interval", &v)) {
-        if (c.error->empty()) {
-            if (ParseDecimal(v, kMaxIntervalMs, &n))
-                r->intervalMs = static_cast<int>(n);
-            else
-                *c.error = "--interval: " + Quoted(v) +
-                           " is no time in milliseconds (0 to 86400000)";
-        }
-        return true;
-    }
-    if (c.Option("--timestamps", &v)) {
-        const std::string t = Lower(v);
-        if (t == "iso") r->timestamps = Timestamps::kIso;
-        else if (t == "unix") r->timestamps = Timestamps::kUnix;
-        else if (c.error->empty())
-            *c.error = "--timestamps: " + Quoted(v) + " is none of iso, unix";
-        return true;
-    }
-    if (c.Option("--count", &v)) {
-        if (c.error->empty()) {
-            if (ParseDecimal(v, 1000000000UL, &n) && n > 0)
-                r->count = static_cast<long>(n);
-            else
-                *c.error = "--count: " + Quoted(v) + " is no number of rows (1 or more)";
-        }
-        return true;
-    }
-    if (c.Option("--control", &v)) {
-        std::size_t start = 0;
-        while (c.error->empty() && start <= v.size()) {
-            const std::size_t comma = std::min(v.find(',', start), v.size());
-            const std::string line = v.substr(start, comma - start);
-            if (!SetLine(line, &r->control)) {
-                *c.error = "--control: " + Quoted(line) +
-                           " is none of strobe, autofeed, init, select-in";
-            }
-            start = comma + 1;
-        }
-        return true;
-    }
-    if (c.arg() == "--status-pins") {
-        r->statusPins = true;
-        return true;
-    }
-    if (c.arg() == "--control-pins") {
-        r->controlPins = true;
-        return true;
-    }
-    return false;
+// One option of pinwork-cli: its row and what taking it does to the request (whose command is
+// known by then). `value` is "" for a flag.
+struct ToolRow {
+    OptionSpec spec;
+    void (*take)(const std::string& value, Request* r, std::string* error);
+};
+
+constexpr unsigned kMonitor = CommandBit(Command::kMonitor);
+constexpr unsigned kConverters =
+    CommandBit(Command::kAdc) | CommandBit(Command::kDac) | CommandBit(Command::kMonitor);
+
+const char* const kEveryCommand = "Options of every command:";
+const char* const kCommandOptions = "Options of the commands:";
+
+std::string PortHelp() {
+    return MachineHasKernelPorts()
+               ? "LPT1 (default), LPT2, LPT3, a kernel port's device file /dev/parportN, or a "
+                 "base address: 888, 0x378, 378h"
+               : "LPT1 (default), LPT2, LPT3, or a base address: 888, 0x378, 378h";
 }
 
-struct CommandEntry {
-    const char* name;
-    Command command;
-};
-constexpr CommandEntry kCommands[] = {
-    {"ports", Command::kPorts},   {"data", Command::kData}, {"status", Command::kStatus},
-    {"control", Command::kControl}, {"adc", Command::kAdc},  {"dac", Command::kDac},
-    {"monitor", Command::kMonitor}, {"selftest", Command::kSelfTest},
-};
+const std::vector<ToolRow>& ToolRows() {
+    static const std::vector<ToolRow> rows = {
+        {{"--port", 'p', ValueKind::kText, "PORT", "LPT1 LPT2 LPT3", kEveryCommand, PortHelp(),
+          "pinwork-cli --bench -p LPT2 status", "", kCommandLineTool},
+         [](const std::string& value, Request* r, std::string* error) {
+             if (!ParsePortChoice(value, &r->port)) {
+                 *error = "--port: " + Quoted(value) + " is no port (LPT1, LPT2, LPT3, " +
+                          (MachineHasKernelPorts() ? "a device such as /dev/parport0, " : "") +
+                          "or a base address from 1 to FFFDh such as 0x378 or 378h)";
+             }
+         }},
+        {{"--format", 'f', ValueKind::kWord, "FORMAT", "text csv json", kEveryCommand,
+          "text (default, for people), csv or json (numbers in decimal; monitor writes one "
+          "JSON object per line)",
+          "pinwork-cli --bench -f json status", "", kCommandLineTool},
+         [](const std::string& value, Request* r, std::string* error) {
+             const std::string f = Lower(value);
+             if (f == "text") r->format = OutputFormat::kText;
+             else if (f == "csv") r->format = OutputFormat::kCsv;
+             else if (f == "json") r->format = OutputFormat::kJson;
+             else *error = "--format: " + Quoted(value) + " is none of text, csv, json";
+         }},
+        {{"--pins", 0, ValueKind::kNone, "", "", kCommandOptions,
+          "status: show the lines as pin levels (BUSY is inverted by the port); control: the "
+          "lines named are pins to drive high rather than bits to set",
+          "pinwork-cli --bench status --pins", "", kCommandLineTool,
+          CommandBit(Command::kStatus) | CommandBit(Command::kControl)},
+         [](const std::string&, Request* r, std::string*) {
+             (r->command == Command::kStatus ? r->statusPins : r->controlPins) = true;
+         }},
+        {{"--data", 0, ValueKind::kText, "BITS", "", kCommandOptions,
+          "BITS (0..15) on data lines 0 to 3 while the converters work (default 0; lines 4 "
+          "to 7 carry the SPI bus)",
+          "pinwork-cli --bench adc --data 0b1010", "", kCommandLineTool, kConverters},
+         [](const std::string& value, Request* r, std::string* error) {
+             unsigned long n = 0;
+             if (ParseNumber(value, true, 0x0F, &n)) r->dataBits = static_cast<std::uint8_t>(n);
+             else
+                 *error = "--data: " + Quoted(value) +
+                          " is no value for data lines 0 to 3 (0..15, e.g. 10, 0xA, 0b1010; "
+                          "lines 4 to 7 carry the SPI bus)";
+         }},
+        {{"--interval", 0, ValueKind::kText, "MS", "", kCommandOptions,
+          "milliseconds between two ticks (default 100; 0 to 86400000)",
+          "pinwork-cli --bench monitor --interval 250 --count 4", "", kCommandLineTool,
+          kMonitor},
+         [](const std::string& value, Request* r, std::string* error) {
+             unsigned long n = 0;
+             if (ParseDecimal(value, kMaxIntervalMs, &n)) r->intervalMs = static_cast<int>(n);
+             else
+                 *error = "--interval: " + Quoted(value) +
+                          " is no time in milliseconds (0 to 86400000)";
+         }},
+        {{"--count", 0, ValueKind::kText, "N", "", kCommandOptions,
+          "end after N ticks (default: run until Ctrl-C)",
+          "pinwork-cli --bench monitor --count 3", "", kCommandLineTool, kMonitor},
+         [](const std::string& value, Request* r, std::string* error) {
+             unsigned long n = 0;
+             if (ParseDecimal(value, 1000000000UL, &n) && n > 0) r->count = static_cast<long>(n);
+             else *error = "--count: " + Quoted(value) + " is no number of rows (1 or more)";
+         }},
+        {{"--dac", 0, ValueKind::kText, "VOLTS", "", kCommandOptions,
+          "the DAC's set-point at every tick (default 0 V)",
+          "pinwork-cli --bench monitor --dac 1.25 --count 3", "", kCommandLineTool, kMonitor},
+         [](const std::string& value, Request* r, std::string* error) {
+             if (!ParseVolts(value, &r->volts)) *error = NoVolts("--dac", value);
+         }},
+        {{"--control", 0, ValueKind::kWordList, "LINE,...", "strobe autofeed init select-in",
+          kCommandOptions,
+          "the control lines on at every tick (strobe, autofeed, init, select-in; the others "
+          "off)",
+          "pinwork-cli --bench monitor --control strobe,init --count 3", "", kCommandLineTool,
+          kMonitor},
+         [](const std::string& value, Request* r, std::string* error) {
+             std::size_t start = 0;
+             while (error->empty() && start <= value.size()) {
+                 const std::size_t comma = std::min(value.find(',', start), value.size());
+                 const std::string line = value.substr(start, comma - start);
+                 if (!SetLine(line, &r->control)) {
+                     *error = "--control: " + Quoted(line) +
+                              " is none of strobe, autofeed, init, select-in";
+                 }
+                 start = comma + 1;
+             }
+         }},
+        {{"--status-pins", 0, ValueKind::kNone, "", "", kCommandOptions,
+          "the status lines as pin levels", "pinwork-cli --bench monitor --status-pins --count 3",
+          "", kCommandLineTool, kMonitor},
+         [](const std::string&, Request* r, std::string*) { r->statusPins = true; }},
+        {{"--control-pins", 0, ValueKind::kNone, "", "", kCommandOptions,
+          "the control byte as pin levels",
+          "pinwork-cli --bench monitor --control-pins --count 3", "", kCommandLineTool, kMonitor},
+         [](const std::string&, Request* r, std::string*) { r->controlPins = true; }},
+        {{"--timestamps", 0, ValueKind::kWord, "iso|unix", "iso unix", kCommandOptions,
+          "the wall-clock time on each row after the time since start: iso (UTC, ms) or unix "
+          "(seconds, us)",
+          "pinwork-cli --bench monitor --timestamps iso --count 3", "", kCommandLineTool,
+          kMonitor},
+         [](const std::string& value, Request* r, std::string* error) {
+             const std::string t = Lower(value);
+             if (t == "iso") r->timestamps = Timestamps::kIso;
+             else if (t == "unix") r->timestamps = Timestamps::kUnix;
+             else *error = "--timestamps: " + Quoted(value) + " is none of iso, unix";
+         }},
+        {{"--no-loopback", 0, ValueKind::kNone, "", "", kCommandOptions,
+          "skip the DAC -> ADC sweep (a port with no converters)",
+          "pinwork-cli --bench selftest --no-loopback", "", kCommandLineTool,
+          CommandBit(Command::kSelfTest)},
+         [](const std::string&, Request* r, std::string*) { r->loopback = false; }},
+    };
+    return rows;
+}
+
+const ToolRow* FindToolRow(const OptionSpec* spec) {
+    for (const ToolRow& row : ToolRows()) {
+        if (&row.spec == spec) return &row;
+    }
+    return nullptr;
+}
+
+// "adc, dac and monitor": the commands an option belongs to.
+std::string CommandsOf(const OptionSpec& spec) {
+    std::vector<std::string> names;
+    for (const CommandSpec& c : CommandTable()) {
+        if (spec.commands & CommandBit(c.command)) names.push_back(c.name);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
 
 // One operand of a command (an argument that is not an option). False: none is allowed here.
 bool TakeOperand(const std::string& arg, int index, Request* r, std::string* error) {
@@ -196,74 +210,158 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
     }
 }
 
-// How many arguments from args[i] on form one engine option: 0 when args[i] is none, 1 for a
-// flag or --name=value, 2 for --name value. The engine's parser is asked; what it says of the
-// option's value or of the line as a whole is reported when all engine options are parsed
-// together.
-std::size_t EngineOptionLength(const std::vector<std::string>& args, std::size_t i) {
-    const ParsedOptions alone = ParseEngineOptions({args[i]}, true);
-    if (!alone.rest.empty()) {
-        return 0;
+// An option the panel program takes and the tool does not, named in an error as what it is.
+std::string PanelOnly(const std::string& option) {
+    for (const OptionSpec* spec : EngineOptionTable()) {
+        if (spec->name == option && (spec->programs & kCommandLineTool) == 0) {
+            return option == "--bus-view"
+                       ? "--bus-view opens a window: it is an option of pinwork, not of "
+                         "pinwork-cli"
+                       : option + " is an option of pinwork, not of pinwork-cli";
+        }
     }
-    if (i + 1 >= args.size() || alone.error.find("needs a value") == std::string::npos) {
-        return 1;
-    }
-    return ParseEngineOptions({args[i], args[i + 1]}, true).rest.empty() ? 2 : 1;
+    return "";
 }
 
-// The command's own arguments; engine options found among them go to `engineArgs`.
-void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::string* error,
-                      std::vector<std::string>* engineArgs) {
-    Cursor c{args, 1, error};
-    int operands = 0;
-    bool optionsEnded = false;
-    for (; c.i < args.size() && error->empty(); ++c.i) {
-        const std::string& a = c.arg();
-        double number = 0.0;
-        const bool looksLikeOption = !optionsEnded && a.size() > 1 && a[0] == '-' &&
-                                     !ParseVolts(a, &number);
-        if (looksLikeOption) {
-            if (a == "--") {
-                optionsEnded = true;
-            } else if (a == "--help" || a == "-h") {
-                r->help = true;
-            } else if (TakeToolOption(c, r)) {
-            } else if (a == "--no-loopback" && r->command == Command::kSelfTest) {
-                r->loopback = false;
-            } else if (a == "--pins" &&
-                       (r->command == Command::kStatus || r->command == Command::kControl)) {
-                (r->command == Command::kStatus ? r->statusPins : r->controlPins) = true;
-            } else if ((r->command == Command::kAdc || r->command == Command::kDac ||
-                        r->command == Command::kMonitor) &&
-                       TakeConverterOption(c, r, r->command == Command::kMonitor)) {
-            } else if (const std::size_t n = EngineOptionLength(args, c.i); n > 0) {
-                engineArgs->insert(engineArgs->end(), args.begin() + static_cast<long>(c.i),
-                                   args.begin() + static_cast<long>(c.i + n));
-                c.i += n - 1;
-            } else {
-                *error = std::string(CommandName(r->command)) + ": unknown option " + Quoted(a);
+// Applies the tokens of one command line to the request in order; the first fault goes into
+// *error. The tool's options before the command are taken once the command is known.
+class LineReader {
+public:
+    explicit LineReader(Request* r, std::string* error) : r_(*r), error_(*error) {}
+
+    void Token(const OptionToken& token) {
+        if (token.spec == nullptr) {
+            Operand(token.text);
+        } else if (const ToolRow* row = FindToolRow(token.spec)) {
+            if (r_.command == Command::kNone) pending_.push_back({row, token.value});
+            else Tool(*row, token.value);
+        } else {
+            engine_.Take(*token.spec, token.value, &error_);
+        }
+    }
+
+    void Finish() {
+        if (error_.empty() && r_.command == Command::kNone) {
+            for (const auto& [row, value] : pending_) {
+                if (error_.empty() && row->spec.commands == 0) row->take(value, &r_, &error_);
             }
-            continue;
         }
-        if (!TakeOperand(a, operands, r, error)) {
-            *error =
-                std::string(CommandName(r->command)) + ": unexpected argument " + Quoted(a);
+        if (error_.empty()) r_.engine = engine_.Finish(&error_);
+        r_.help = r_.engine.help;
+        r_.version = r_.engine.version;
+        if (!error_.empty() || r_.help || r_.version) return;
+        if (r_.command == Command::kNone) {
+            error_ = "no command given";
+        } else if (operands_ == 0 && r_.command == Command::kData) {
+            error_ = "data: give the byte to write, e.g. data 0xA5";
+        } else if (operands_ == 0 && r_.command == Command::kDac) {
+            error_ = "dac: give the voltage to set, e.g. dac 1.25";
         }
-        ++operands;
     }
-    if (error->empty() && operands == 0 && !r->help) {
-        if (r->command == Command::kData) *error = "data: give the byte to write, e.g. data 0xA5";
-        if (r->command == Command::kDac) *error = "dac: give the voltage to set, e.g. dac 1.25";
+
+private:
+    void Operand(const std::string& text) {
+        if (!error_.empty()) return;
+        if (r_.command != Command::kNone) {
+            if (!TakeOperand(text, operands_, &r_, &error_)) {
+                error_ = std::string(CommandName(r_.command)) + ": unexpected argument " +
+                         Quoted(text);
+            }
+            ++operands_;
+            return;
+        }
+        for (const CommandSpec& c : CommandTable()) {
+            if (text == c.name) r_.command = c.command;
+        }
+        if (r_.command == Command::kNone) {
+            error_ = "unknown command " + Quoted(text);
+            return;
+        }
+        for (const auto& [row, value] : pending_) {
+            if (error_.empty()) Tool(*row, value);
+        }
+        pending_.clear();
     }
-}
+
+    void Tool(const ToolRow& row, const std::string& value) {
+        if (!error_.empty()) return;
+        if (row.spec.commands != 0 && (row.spec.commands & CommandBit(r_.command)) == 0) {
+            error_ = std::string(CommandName(r_.command)) + ": " + row.spec.name +
+                     " is an option of " + CommandsOf(row.spec) + " only";
+            return;
+        }
+        row.take(value, &r_, &error_);
+    }
+
+    Request& r_;
+    std::string& error_;
+    EngineOptionReader engine_;
+    std::vector<std::pair<const ToolRow*, std::string>> pending_;
+    int operands_ = 0;
+};
 
 }  // namespace
 
-constexpr const char* kNoBusView =
-    "--bus-view opens a window: it is an option of pinwork, not of pinwork-cli";
+const std::vector<CommandSpec>& CommandTable() {
+    static const std::vector<CommandSpec> commands = {
+        {"ports", Command::kPorts, "", "",
+         MachineHasKernelPorts()
+             ? "list LPT1, LPT2 and LPT3 as the BIOS data area records them (LPT3 is always "
+               "D000h; a port with no address is shown missing), each with the kernel's port "
+               "at its address if there is one, and the ports the kernel has "
+               "(/proc/sys/dev/parport: device, base address, modes)"
+             : "list LPT1, LPT2 and LPT3 as the BIOS data area records them (LPT3 is always "
+               "D000h; a port with no address is shown missing)",
+         "pinwork-cli --bench ports"},
+        {"data", Command::kData, "VALUE", "",
+         "write VALUE (0..255: 165, 0xA5, A5h or 0b10100101) to the data register, all eight "
+         "lines; this also drives the SPI lines 4 to 7",
+         "pinwork-cli --bench data 0xA5"},
+        {"status", Command::kStatus, "", "",
+         "read the status register and show BUSY, ACK, PAPER END, SELECT and ERROR",
+         "pinwork-cli --bench status"},
+        {"control", Command::kControl, "[strobe] [autofeed] [init] [select-in]",
+         "strobe autofeed init select-in",
+         "write the control register: the lines named on, the others off",
+         "pinwork-cli --bench control strobe init"},
+        {"adc", Command::kAdc, "", "",
+         "one ADC reading in volts (0 to 2.5 V); the bus is put idle first", "pinwork-cli --bench adc"},
+        {"dac", Command::kDac, "VOLTS", "",
+         "set the DAC (0 to 2.5 V; a value outside is clamped, and said); shows the code sent "
+         "and the volts it stands for",
+         "pinwork-cli --bench dac 1.25"},
+        {"monitor", Command::kMonitor, "", "",
+         "the operator panel's converter mode: at every tick read the ADC, set the DAC, read "
+         "the status lines and write the control register; one row per tick: time, ADC volts "
+         "(-1.0: not ready), BUSY, ACK, PAPER END, SELECT, control byte. Runs until Ctrl-C "
+         "or --count ticks",
+         "pinwork-cli --bench monitor --count 5 --format csv > adc.csv"},
+        {"selftest", Command::kSelfTest, "", "",
+         "check the port: the status lines read stable, the control register reads back what "
+         "is written, and a DAC -> ADC loopback sweep (17 points, 0 to 2.5 V) stays within 2 "
+         "codes; exit 1 if a check fails",
+         "pinwork-cli --bench selftest"},
+    };
+    return commands;
+}
+
+std::vector<const OptionSpec*> ToolOptionTable() {
+    std::vector<const OptionSpec*> table;
+    for (const ToolRow& row : ToolRows()) table.push_back(&row.spec);
+    return table;
+}
+
+std::vector<const OptionSpec*> CommandLineTable() {
+    std::vector<const OptionSpec*> table;
+    for (const OptionSpec* spec : EngineOptionTable()) {
+        if (spec->programs & kCommandLineTool) table.push_back(spec);
+    }
+    for (const ToolRow& row : ToolRows()) table.push_back(&row.spec);
+    return table;
+}
 
 const char* CommandName(Command command) {
-    for (const auto& c : kCommands) {
+    for (const CommandSpec& c : CommandTable()) {
         if (c.command == command) return c.name;
     }
     return "";
@@ -314,69 +412,18 @@ bool ParseVolts(const std::string& text, double* volts) {
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     ParseResult result;
-    Request& r = result.request;
-    // The engine stops at the first argument it does not know. Take the tool's own options
-    // found there and let the engine go on after them, so both kinds mix in any order.
-    std::vector<std::string> engineArgs = args;
-    std::vector<std::string> rest;
-    std::vector<std::string> engineOnly;  // the engine options before the command
-    for (;;) {
-        ParsedOptions parsed = ParseEngineOptions(engineArgs, /*stopAtFirstOperand=*/true);
-        if (!parsed.error.empty()) {
-            result.error = parsed.error;
-            return result;
-        }
-        const std::size_t engineEnd = engineArgs.size() - parsed.rest.size();
-        Cursor c{parsed.rest, 0, &result.error};
-        while (c.i < parsed.rest.size() && TakeToolOption(c, &r)) {
-            ++c.i;
-        }
+    const SplitLine line = SplitCommandLine(args, CommandLineTable(), /*stopAtUnknown=*/false);
+    LineReader reader(&result.request, &result.error);
+    for (const OptionToken& token : line.tokens) {
+        reader.Token(token);
         if (!result.error.empty()) return result;
-        if (c.i == 0) {
-            r.engine = parsed.options;
-            engineOnly.assign(engineArgs.begin(), engineArgs.begin() + static_cast<long>(engineEnd));
-            rest = std::move(parsed.rest);
-            break;
-        }
-        engineArgs.resize(engineEnd);
-        engineArgs.insert(engineArgs.end(), parsed.rest.begin() + static_cast<long>(c.i),
-                          parsed.rest.end());
     }
-    if (r.engine.busView) {
-        result.error = kNoBusView;
+    if (!line.error.empty()) {
+        const std::string panelOnly = PanelOnly(line.unknown);
+        result.error = panelOnly.empty() ? line.error : panelOnly;
         return result;
     }
-    r.help = r.engine.help;
-    r.version = r.engine.version;
-    if (rest.empty()) {
-        if (!r.help && !r.version) result.error = "no command given";
-        return result;
-    }
-    for (const auto& c : kCommands) {
-        if (rest[0] == c.name) r.command = c.command;
-    }
-    if (r.command == Command::kNone) {
-        result.error = (rest[0].size() > 1 && rest[0][0] == '-')
-                           ? "unknown option " + Quoted(rest[0])
-                           : "unknown command " + Quoted(rest[0]);
-        return result;
-    }
-    // Engine options may follow the command too: all of them are parsed again together, so
-    // that the engine's checks (bench settings need --bench, ...) see the whole line.
-    std::vector<std::string> late;
-    ParseCommandArgs(rest, &r, &result.error, &late);
-    if (result.error.empty() && !late.empty()) {
-        engineOnly.insert(engineOnly.end(), late.begin(), late.end());
-        const ParsedOptions all = ParseEngineOptions(engineOnly, /*stopAtFirstOperand=*/false);
-        if (!all.error.empty()) {
-            result.error = all.error;
-            return result;
-        }
-        r.engine = all.options;
-        r.help = r.help || r.engine.help;
-        r.version = r.version || r.engine.version;
-        if (r.engine.busView) result.error = kNoBusView;
-    }
+    reader.Finish();
     return result;
 }
 

@@ -1,9 +1,11 @@
 // The command line of pinwork-cli:
 //
-//   pinwork-cli [engine options] [--port LPT1|LPT2|LPT3|ADDRESS] [--format F] COMMAND [args]
+//   pinwork-cli [OPTION]... COMMAND [ARG]...
 //
-// The engine takes its own options first; what is left is the tool's: the port, the output
-// format and one command with its arguments. --port and --format may also follow the command.
+// One table of options, the engine's (EngineOptionTable) and the tool's own (the port, the
+// output format, the commands' options), splits the line; options go before or after the
+// command, in any order, and "--" ends them. The help text and the bash completion are made
+// from the same rows.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/engine_options.h"
+#include "platform/core/option_table.h"
 
 namespace cli {
 
@@ -58,6 +61,27 @@ struct Request {
     std::optional<long> count;        // monitor --count; none: until interrupted
     bool loopback = true;             // selftest: the DAC -> ADC sweep (--no-loopback: not)
 };
+
+// The bit of `command` in OptionSpec::commands.
+constexpr unsigned CommandBit(Command command) { return 1u << static_cast<unsigned>(command); }
+
+// One command: its name, its operands as the help shows them, the words they may be (for the
+// completion), what it does and an example.
+struct CommandSpec {
+    const char* name;
+    Command command;
+    std::string operands;      // "VALUE", "[strobe] [autofeed] ..."; "" for none
+    std::string operandWords;  // words offered for its operands, separated by spaces
+    std::string help;
+    std::string example;
+};
+
+// The commands, in the order the help lists them.
+const std::vector<CommandSpec>& CommandTable();
+// The tool's own options (--port, --format and those of the commands).
+std::vector<const OptionSpec*> ToolOptionTable();
+// Every option pinwork-cli takes: the engine's for the tool, then its own.
+std::vector<const OptionSpec*> CommandLineTable();
 
 struct ParseResult {
     Request request;

@@ -118,7 +118,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     const ParseResult parsed = ParseCommandLine(args);
     const Request& r = parsed.request;
     if (!parsed.error.empty()) {
-        std::fprintf(err, "pinwork-cli: %s\n\n%s", parsed.error.c_str(), UsageText());
+        // The reason and where to read more, as GNU tools do: the reason stays on screen.
+        std::fprintf(err, "pinwork-cli: %s\nTry 'pinwork-cli --help'.\n", parsed.error.c_str());
         return 2;
     }
     errno = 0;

@@ -33,8 +33,9 @@ int CheckOutput(std::FILE* out, std::FILE* err, const char* what, int writeErrno
 int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out,
                std::FILE* err);
 
-// The synopsis printed with a usage error, and the full help.
-const char* UsageText();
+// --help: made from the tables of commands and options; it opens with kFirstExample, a
+// command line that works with no hardware.
 std::string HelpText();
+extern const char* const kFirstExample;
 
 }  // namespace cli

@@ -1,91 +1,109 @@
-#include "platform/core/engine_options.h"
+// pinwork-cli --help, made from the tables of commands and options (args.h).
 #include "cli/run.h"
 
-namespace cli {
+#include "platform/core/engine_options.h"
+#include "platform/core/option_table.h"
 
-const char* UsageText() {
-    return "Usage: pinwork-cli [engine options] [--port PORT] [--format FORMAT] COMMAND [args]\n"
-           "Commands:\n"
-           "  ports\n"
-           "  data VALUE\n"
-           "  status [--pins]\n"
-           "  control [strobe] [autofeed] [init] [select-in] [--pins]\n"
-           "  adc [--data BITS]\n"
-           "  dac VOLTS [--data BITS]\n"
-           "  monitor [--interval MS] [--count N] [--dac VOLTS] [--data BITS]\n"
-           "          [--control LINE,...] [--status-pins] [--control-pins]\n"
-           "          [--timestamps iso|unix]\n"
-           "  selftest [--no-loopback]\n"
-           "'pinwork-cli --help' explains each with an example.\n";
+namespace cli {
+namespace {
+
+constexpr std::size_t kWidth = 79;
+constexpr std::size_t kCommandText = 19;
+
+// "monitor [--interval MS] [--count N] ...", wrapped with its later lines under the first
+// option.
+std::string Synopsis(const CommandSpec& command) {
+    std::string words = command.name;
+    if (!command.operands.empty()) words += " " + command.operands;
+    for (const OptionSpec* spec : ToolOptionTable()) {
+        if (spec->commands & CommandBit(command.command)) {
+            words += " [" + spec->name + (spec->TakesValue() ? " " + spec->valueName : "") + "]";
+        }
+    }
+    const std::size_t indent = 2 + std::string(command.name).size() + 1;
+    std::string text = "  ";
+    std::size_t column = 2;
+    std::size_t pos = 0;
+    bool first = true;
+    while (pos < words.size()) {
+        // Keep "[--name VALUE]" together.
+        std::size_t end = words[pos] == '[' ? words.find(']', pos) + 1 : words.find(' ', pos);
+        end = std::min(end, words.size());
+        const std::string word = words.substr(pos, end - pos);
+        pos = end + 1;
+        if (!first && column + 1 + word.size() > kWidth) {
+            text += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (!first) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+        first = false;
+    }
+    return text;
 }
+
+std::string CommandsHelp() {
+    std::string text = "Commands:\n";
+    for (const CommandSpec& command : CommandTable()) {
+        const std::string synopsis = Synopsis(command);
+        text += synopsis;
+        const bool ownLine = synopsis.find('\n') != std::string::npos ||
+                             synopsis.size() + 2 > kCommandText;
+        text += Wrapped(command.help, kCommandText, ownLine ? kCommandText + 1 : synopsis.size());
+        text += std::string(kCommandText + 2, ' ') + command.example + "\n";
+    }
+    return text + "\n";
+}
+
+// The tool's options, each of a command's own saying which commands take it.
+std::string ToolOptionsHelp() {
+    std::vector<OptionSpec> rows;
+    for (const OptionSpec* spec : ToolOptionTable()) {
+        OptionSpec row = *spec;
+        if (row.commands != 0) {
+            std::string names;
+            for (const CommandSpec& command : CommandTable()) {
+                if (row.commands & CommandBit(command.command)) {
+                    names += (names.empty() ? "" : ", ") + std::string(command.name);
+                }
+            }
+            row.help = "(" + names + ") " + row.help;
+        }
+        rows.push_back(std::move(row));
+    }
+    std::vector<const OptionSpec*> pointers;
+    for (const OptionSpec& row : rows) pointers.push_back(&row);
+    return OptionHelp(pointers, kCommandLineTool);
+}
+
+}  // namespace
+
+// The example that opens the help: it works on any machine, with no hardware.
+const char* const kFirstExample = "pinwork-cli --bench monitor --dac 1.25 --count 5";
 
 std::string HelpText() {
     std::string text =
-        "Usage: pinwork-cli [engine options] [--port PORT] [--format FORMAT] COMMAND [args]\n"
+        "Usage: pinwork-cli [OPTION]... COMMAND [ARG]...\n"
+        "Try it with no hardware, on the simulated bench:\n"
+        "  " + std::string(kFirstExample) + "\n"
         "\n"
         "Works the parallel port, and the 12-bit ADC and DAC wired to it as an SPI bus, from\n"
         "the command line, with the same register and converter operations as the panels.\n"
-        "\n"
-        "Commands:\n"
-        "  ports            list LPT1, LPT2 and LPT3 as the BIOS data area records them\n"
-        "                   (LPT3 is always D000h; a port with no address is shown missing),\n"
-        "                   each with the kernel's port at its address if there is one, and\n"
-        "                   the ports the kernel has (/proc/sys/dev/parport: device, base\n"
-        "                   address, modes)\n"
-        "                     pinwork-cli ports\n"
-        "  data VALUE       write VALUE (0..255: 165, 0xA5, A5h or 0b10100101) to the data\n"
-        "                   register, all eight lines; this also drives the SPI lines 4 to 7\n"
-        "                     pinwork-cli data 0xA5\n"
-        "  status [--pins]  read the status register and show BUSY, ACK, PAPER END, SELECT\n"
-        "                   and ERROR; --pins: as pin levels (BUSY is inverted by the port)\n"
-        "                     pinwork-cli status --pins\n"
-        "  control [strobe] [autofeed] [init] [select-in] [--pins]\n"
-        "                   write the control register: the lines named on, the others off;\n"
-        "                   --pins: the names are pins to drive high rather than bits to set\n"
-        "                     pinwork-cli control strobe init\n"
-        "  adc [--data BITS]\n"
-        "                   one ADC reading in volts (0 to 2.5 V); the bus is put idle first\n"
-        "                   with BITS (0..15) on data lines 0 to 3 (default 0)\n"
-        "                     pinwork-cli adc\n"
-        "  dac VOLTS [--data BITS]\n"
-        "                   set the DAC (0 to 2.5 V; a value outside is clamped, and said);\n"
-        "                   shows the code sent and the volts it stands for\n"
-        "                     pinwork-cli dac 1.25\n"
-        "  monitor [--interval MS] [--count N] [--dac VOLTS] [--data BITS]\n"
-        "          [--control LINE,...] [--status-pins] [--control-pins]\n"
-        "          [--timestamps iso|unix]\n"
-        "                   the operator panel's converter mode: every MS milliseconds\n"
-        "                   (default 100) read the ADC, set the DAC to VOLTS (default 0),\n"
-        "                   read the status lines and write the control register from the\n"
-        "                   LINEs named (strobe, autofeed, init, select-in); one row per tick:\n"
-        "                   time, ADC volts (-1.0: not ready), BUSY, ACK, PAPER END, SELECT,\n"
-        "                   control byte. Runs N ticks, or until Ctrl-C. --timestamps adds\n"
-        "                   the wall-clock time after the time since start: iso (UTC, ms)\n"
-        "                   or unix (seconds, us)\n"
-        "                     pinwork-cli monitor --interval 100 --format csv > adc.csv\n"
-        "  selftest [--no-loopback]\n"
-        "                   check the port: the status lines read stable, the control\n"
-        "                   register reads back what is written, and a DAC -> ADC loopback\n"
-        "                   sweep (17 points, 0 to 2.5 V) stays within 2 codes; exit 1 if\n"
-        "                   a check fails. --no-loopback: skip the sweep (no converters)\n"
-        "                     pinwork-cli --port /dev/parport0 selftest\n"
-        "\n"
-        "Options of every command (these and the engine's below, before or after it):\n"
-        "  --port PORT      LPT1 (default), LPT2, LPT3, a kernel port's device file\n"
-        "                   /dev/parportN, or a base address: 888, 0x378, 378h\n"
-        "                     pinwork-cli --port /dev/parport0 status\n"
-        "  --format FORMAT  text (default, for people), csv or json (numbers in decimal;\n"
-        "                   monitor writes one JSON object per line)\n"
-        "                     pinwork-cli --format json status\n"
-        "\n"
+        "Options go before or after the command; '--' ends them.\n"
+        "\n";
+    text += CommandsHelp();
+    text += ToolOptionsHelp();
+    text += EngineOptionsHelp(kCommandLineTool);
+    text +=
         "Exit status: 0 done; 1 the port or the ADC failed (one line says why and what to\n"
         "do); 2 a usage error.\n"
         "\n"
         "Each pinwork-cli --bench run starts a fresh simulated bench: a DAC set by one call\n"
         "is back at 0 V in the next ('dac 1.25' then 'adc' reads 0.0). monitor keeps one\n"
-        "bench for its whole run, so use 'monitor --dac VOLTS' to see the loopback.\n"
-        "\n";
-    text += EngineOptionsHelp();
+        "bench for its whole run, so use 'monitor --dac VOLTS' to see the loopback.\n";
     return text;
 }
 

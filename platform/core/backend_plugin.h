@@ -14,24 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/option_table.h"
+
 // The settings of one plug-in backend, as one command line gives them.
 class BackendSettings {
 public:
     virtual ~BackendSettings() = default;
-    // Takes the setting at args[*i] with its value (moving *i onto a value given as the next
-    // argument). False when args[*i] is none of this backend's settings; a bad value is
+    // Takes the value of one of the backend's settings: `option` is the name of one of the
+    // rows in BackendPlugin::settings, `value` its value ("" for a flag). A bad value is
     // taken, with the reason in *error.
-    virtual bool Take(const std::vector<std::string>& args, std::size_t* i,
-                      std::string* error) = 0;
+    virtual void Set(const std::string& option, const std::string& value, std::string* error) = 0;
     // Installs the backend as these settings describe it. False, with the reason in *error,
     // when it cannot be set up.
     virtual bool Install(std::string* error) const = 0;
 };
 
 struct BackendPlugin {
-    std::string option;        // chooses the backend, e.g. "--bench"
-    std::string optionHelp;    // the usage line of `option`, listed with the engine's own
-    std::string settingsHelp;  // the usage lines of its settings, after the engine's options
+    OptionSpec option;                 // chooses the backend, e.g. --bench (a flag)
+    std::vector<OptionSpec> settings;  // its settings (--bench-...), listed after the engine's
     // Settings at their defaults, for one command line.
     std::function<std::unique_ptr<BackendSettings>()> newSettings;
 };

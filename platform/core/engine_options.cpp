@@ -1,5 +1,6 @@
 #include "platform/core/engine_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,16 +21,23 @@ struct PluginChoice {
     std::string settingGiven;  // the first of its settings given, e.g. "--bench-adc"
 };
 
+}  // namespace
+
 // What one parse has seen so far, for the checks across options.
-struct Seen {
+struct EngineOptionReader::Seen {
+    EngineOptions options;
     std::vector<PluginChoice> plugins;
     std::string backendOption;  // the option that chose the backend, e.g. "--direct-io"
     bool traceClock = false;    // --trace-clock given
 };
 
+namespace {
+
+using Seen = EngineOptionReader::Seen;
+
 // A second, different backend option is refused: taking the last one would let a command line
 // meant for the bench reach the machine's real ports.
-void ChooseBackend(const std::string& option, PortBackendKind kind, EngineOptions* o, Seen* seen,
+void ChooseBackend(const std::string& option, PortBackendKind kind, Seen* seen,
                    std::string* error) {
     if (!seen->backendOption.empty() && seen->backendOption != option) {
         *error = seen->backendOption + " and " + option +
@@ -37,8 +45,8 @@ void ChooseBackend(const std::string& option, PortBackendKind kind, EngineOption
         return;
     }
     seen->backendOption = option;
-    o->backend = kind;
-    if (kind == PortBackendKind::kPlugin) o->plugin = option;
+    seen->options.backend = kind;
+    if (kind == PortBackendKind::kPlugin) seen->options.plugin = option;
 }
 
 std::vector<PluginChoice> FreshPlugins() {
@@ -49,76 +57,106 @@ std::vector<PluginChoice> FreshPlugins() {
     return plugins;
 }
 
-// A setting of a plug-in at args[*i]; true when one took it.
-bool TakePluginSetting(const std::vector<std::string>& args, std::size_t* i,
-                       std::vector<PluginChoice>* plugins, std::string* error) {
-    for (PluginChoice& choice : *plugins) {
-        const std::string setting = args[*i].substr(0, args[*i].find('='));
-        if (choice.settings && choice.settings->Take(args, i, error)) {
-            if (choice.settingGiven.empty()) choice.settingGiven = setting;
-            return true;
-        }
-    }
-    return false;
+constexpr long kMaxQuitAfterMs = 3600000;
+
+// One engine option: its row and what taking it does. `value` is "" for a flag.
+struct EngineRow {
+    OptionSpec spec;
+    void (*take)(const std::string& value, Seen* seen, std::string* error);
+};
+
+const char* const kEngineGroup = "Port and engine options:";
+
+// The engine's own options. The plug-ins' options come first in the help, their settings
+// after these (EngineOptionTable).
+const std::vector<EngineRow>& EngineRows() {
+    static const std::vector<EngineRow> rows = {
+        {{"--direct-io", 0, ValueKind::kNone, "", "", kEngineGroup, MachinePortsHelp(),
+          // Root is a Linux matter; on Windows the driver's DLL grants the access.
+          MachineHasKernelPorts() ? "sudo pinwork-cli --direct-io --port 0x378 status"
+                                  : "pinwork-cli --direct-io --port 0x378 status",
+          MachineHasKernelPorts() ? "sudo pinwork --direct-io" : "pinwork --direct-io"},
+         [](const std::string&, Seen* seen, std::string* error) {
+             ChooseBackend("--direct-io", PortBackendKind::kDirect, seen, error);
+         }},
+        {{"--trace", 't', ValueKind::kFile, "FILE", "", kEngineGroup,
+          "write every line change of the port to FILE as a Value Change Dump (GTKWave, "
+          "PulseView, sigrok-cli)",
+          "pinwork-cli --bench -t run.vcd monitor --count 10", "pinwork --bench --trace run.vcd"},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             if (value.empty()) *error = "--trace needs a file name";
+             else seen->options.traceFile = value;
+         }},
+        {{"--trace-clock", 0, ValueKind::kWord, "access|wall", "access wall", kEngineGroup,
+          "time in the trace: one port access per microsecond (access, the default), or the "
+          "time since the start of the run (wall)",
+          "pinwork-cli --bench -t run.vcd --trace-clock wall adc",
+          "pinwork --bench -t run.vcd --trace-clock wall"},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             seen->traceClock = true;
+             if (value == "access" || value == "wall") seen->options.traceWallClock = value == "wall";
+             else *error = "--trace-clock: " + Quoted(value) + " is none of access, wall";
+         }},
+        {{"--verbose", 'v', ValueKind::kNone, "", "", kEngineGroup,
+          "say each step of opening the port and loading the panels on stderr; twice (-vv): "
+          "also each access to the port's registers",
+          "pinwork-cli -vv --bench status", "pinwork -v --bench"},
+         [](const std::string&, Seen* seen, std::string*) {
+             seen->options.verbose = std::min(seen->options.verbose + 1, 2);
+         }},
+        {{"--help", 'h', ValueKind::kNone, "", "", kEngineGroup, "show this text and exit",
+          "pinwork-cli --help", "pinwork --help"},
+         [](const std::string&, Seen* seen, std::string*) { seen->options.help = true; }},
+        {{"--version", 'V', ValueKind::kNone, "", "", kEngineGroup,
+          "show the version and exit", "pinwork-cli --version", "pinwork --version"},
+         [](const std::string&, Seen* seen, std::string*) { seen->options.version = true; }},
+        {{"--bus-view", 0, ValueKind::kNone, "", "", "Extra windows:",
+          "open the bus view at start: the port's lines as a logic analyzer shows them, the "
+          "converters' words decoded, and a chart of the ADC and DAC volts. Ctrl+L opens it "
+          "from any window of the program at any time",
+          "", "pinwork --bench --bus-view", kPanelProgram},
+         [](const std::string&, Seen* seen, std::string*) { seen->options.busView = true; }},
+        {{"--quit-after", 0, ValueKind::kText, "MS", "", "Timing:",
+          "end the program MS milliseconds after its event loop starts, its first panel "
+          "shown (start-up timing)",
+          "", "pinwork --bench --quit-after 2000", kPanelProgram},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             unsigned long ms = 0;
+             if (ParseDecimal(value, kMaxQuitAfterMs, &ms))
+                 seen->options.quitAfterMs = static_cast<int>(ms);
+             else
+                 *error = "--quit-after: " + Quoted(value) +
+                          " is not a number of milliseconds from 0 to 3600000";
+         }},
+    };
+    return rows;
 }
 
-// Takes one engine option at args[*i]; returns false if it is none. A bad value of an engine
-// option is put into `error`.
-bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOptions* o,
-                Seen* seen, std::string* error) {
-    const std::string& arg = args[*i];
-    std::string value;
-    if (arg == "--help" || arg == "-h") {
-        o->help = true;
-    } else if (arg == "--version" || arg == "-V") {
-        o->version = true;
-    } else if (arg == "--verbose") {
-        o->verbose = true;
-    } else if (arg == "--direct-io") {
-        ChooseBackend(arg, PortBackendKind::kDirect, o, seen, error);
-    } else if (arg == "--bus-view") {
-        o->busView = true;
-    } else if (IsOption(arg, "--trace")) {
-        if (!TakeValue(args, i, "--trace", &value)) *error = "option --trace needs a value";
-        else if (value.empty()) *error = "--trace needs a file name";
-        else o->traceFile = value;
-    } else if (IsOption(arg, "--trace-clock")) {
-        seen->traceClock = true;
-        if (!TakeValue(args, i, "--trace-clock", &value))
-            *error = "option --trace-clock needs a value";
-        else if (value == "access" || value == "wall") o->traceWallClock = value == "wall";
-        else *error = "--trace-clock: " + Quoted(value) + " is none of access, wall";
-    } else {
-        for (const PluginChoice& choice : seen->plugins) {
-            if (arg == choice.plugin->option) {
-                ChooseBackend(arg, PortBackendKind::kPlugin, o, seen, error);
-                return true;
-            }
-        }
-        return TakePluginSetting(args, i, &seen->plugins, error);
+// -vv: one line on stderr for each access to the port's registers, as the program makes it.
+class AccessNotes final : public PortBackend {
+public:
+    explicit AccessNotes(std::unique_ptr<PortBackend> inner) : inner_(std::move(inner)) {}
+    void WriteData(std::uint8_t value) override {
+        Note("write data", value);
+        inner_->WriteData(value);
     }
-    return true;
-}
+    std::uint8_t ReadData() override { return Note("read data", inner_->ReadData()); }
+    std::uint8_t ReadStatus() override { return Note("read status", inner_->ReadStatus()); }
+    void WriteControl(std::uint8_t value) override {
+        Note("write control", value);
+        inner_->WriteControl(value);
+    }
+    std::uint8_t ReadControl() override { return Note("read control", inner_->ReadControl()); }
 
-// The chosen plug-in's settings go with the options; a setting of one not chosen is an error,
-// and so is a setting of the trace without a trace.
-void Finish(const Seen& seen, ParsedOptions* parsed) {
-    EngineOptions& o = parsed->options;
-    const bool check = !o.help && !o.version && parsed->error.empty();
-    for (const PluginChoice& choice : seen.plugins) {
-        const bool chosen =
-            o.backend == PortBackendKind::kPlugin && o.plugin == choice.plugin->option;
-        if (chosen) {
-            o.pluginSettings = choice.settings;
-        } else if (!choice.settingGiven.empty() && check && parsed->error.empty()) {
-            parsed->error = choice.settingGiven + " is a setting of " + choice.plugin->option +
-                            ": it needs " + choice.plugin->option;
-        }
+private:
+    static std::uint8_t Note(const char* what, std::uint8_t value) {
+        char text[48];
+        std::snprintf(text, sizeof text, "port: %s %02Xh", what, unsigned{value});
+        VerboseNote(text);
+        return value;
     }
-    if (seen.traceClock && o.traceFile.empty() && check && parsed->error.empty()) {
-        parsed->error = "--trace-clock is a setting of the line trace: it needs --trace FILE";
-    }
-}
+    std::unique_ptr<PortBackend> inner_;
+};
 
 // The line trace of the run, from --trace.
 std::shared_ptr<VcdTrace>& RunTrace() {
@@ -128,57 +166,92 @@ std::shared_ptr<VcdTrace>& RunTrace() {
 
 }  // namespace
 
+std::vector<const OptionSpec*> EngineOptionTable() {
+    std::vector<const OptionSpec*> table;
+    for (const BackendPlugin& plugin : BackendPlugins()) table.push_back(&plugin.option);
+    for (const EngineRow& row : EngineRows()) table.push_back(&row.spec);
+    for (const BackendPlugin& plugin : BackendPlugins()) {
+        for (const OptionSpec& setting : plugin.settings) table.push_back(&setting);
+    }
+    return table;
+}
+
+EngineOptionReader::EngineOptionReader() : seen_(std::make_unique<Seen>()) {
+    seen_->plugins = FreshPlugins();
+}
+
+EngineOptionReader::~EngineOptionReader() = default;
+
+void EngineOptionReader::Take(const OptionSpec& option, const std::string& value,
+                              std::string* error) {
+    for (const EngineRow& row : EngineRows()) {
+        if (&row.spec == &option) {
+            row.take(value, seen_.get(), error);
+            return;
+        }
+    }
+    for (PluginChoice& choice : seen_->plugins) {
+        if (&choice.plugin->option == &option) {
+            ChooseBackend(option.name, PortBackendKind::kPlugin, seen_.get(), error);
+            return;
+        }
+        for (const OptionSpec& setting : choice.plugin->settings) {
+            if (&setting != &option || !choice.settings) continue;
+            choice.settings->Set(option.name, value, error);
+            if (choice.settingGiven.empty()) choice.settingGiven = option.name;
+            return;
+        }
+    }
+}
+
+// The chosen plug-in's settings go with the options; a setting of one not chosen is an error,
+// and so is a setting of the trace without a trace. --help and --version are answered
+// whatever else is wrong.
+EngineOptions EngineOptionReader::Finish(std::string* error) const {
+    EngineOptions o = seen_->options;
+    const bool check = !o.help && !o.version;
+    for (const PluginChoice& choice : seen_->plugins) {
+        const bool chosen =
+            o.backend == PortBackendKind::kPlugin && o.plugin == choice.plugin->option.name;
+        if (chosen) {
+            o.pluginSettings = choice.settings;
+        } else if (!choice.settingGiven.empty() && check && error->empty()) {
+            *error = choice.settingGiven + " is a setting of " + choice.plugin->option.name +
+                     ": it needs " + choice.plugin->option.name;
+        }
+    }
+    if (seen_->traceClock && o.traceFile.empty() && check && error->empty()) {
+        *error = "--trace-clock is a setting of the line trace: it needs --trace FILE";
+    }
+    return o;
+}
+
 ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stopAtFirstOperand) {
     ParsedOptions parsed;
-    Seen seen;
-    seen.plugins = FreshPlugins();
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (TakeOption(args, &i, &parsed.options, &seen, &parsed.error)) {
-            if (!parsed.error.empty()) {
-                return parsed;
-            }
+    const std::vector<const OptionSpec*> table = EngineOptionTable();
+    const SplitLine line = SplitCommandLine(args, table, stopAtFirstOperand);
+    EngineOptionReader reader;
+    for (const OptionToken& token : line.tokens) {
+        if (token.spec == nullptr) {
+            parsed.rest.push_back(token.text);
             continue;
         }
-        if (stopAtFirstOperand) {
-            parsed.rest.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-            break;
-        }
-        if (!args[i].empty() && args[i][0] == '-') {
-            parsed.error = "unknown option " + Quoted(args[i]);
-            return parsed;
-        }
-        parsed.rest.push_back(args[i]);
+        reader.Take(*token.spec, token.value, &parsed.error);
+        if (!parsed.error.empty()) return parsed;
     }
-    Finish(seen, &parsed);
+    if (!line.error.empty()) {
+        parsed.error = line.error;
+        return parsed;
+    }
+    if (stopAtFirstOperand) {
+        parsed.rest.assign(args.begin() + static_cast<std::ptrdiff_t>(line.stoppedAt), args.end());
+    }
+    parsed.options = reader.Finish(&parsed.error);
     return parsed;
 }
 
-std::string EngineOptionsHelp() {
-    std::string text = "Port and engine options:\n";
-    for (const BackendPlugin& plugin : BackendPlugins()) {
-        text += plugin.optionHelp;
-    }
-    text += MachinePortsHelp();
-    text +=
-        "  --trace FILE             write every line change of the port to FILE as a\n"
-        "                           Value Change Dump (GTKWave, PulseView, sigrok-cli)\n"
-        "  --trace-clock access|wall   time in the trace: one port access per microsecond\n"
-        "                           (default), or the time since the start of the run\n"
-        "  --verbose                say each step of opening the port and loading the\n"
-        "                           panels on stderr\n"
-        "  --help, --version        show this text or the version, and exit (also -h, -V)\n";
-    for (const BackendPlugin& plugin : BackendPlugins()) {
-        text += plugin.settingsHelp;
-    }
-    return text;
-}
-
-const char* EngineWindowOptionsHelp() {
-    return "Windows:\n"
-           "  --bus-view               open the bus view at start: the port's lines as a logic\n"
-           "                           analyzer shows them, the converters' words decoded, and\n"
-           "                           a chart of the ADC and DAC volts. Ctrl+L opens it from\n"
-           "                           any window of the program at any time\n";
+std::string EngineOptionsHelp(unsigned program) {
+    return OptionHelp(EngineOptionTable(), program);
 }
 
 const char* EngineVersion() {
@@ -217,6 +290,11 @@ bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
         }
         SetPortDecorator([](std::unique_ptr<PortBackend> inner) {
             return TracePort(std::move(inner), RunTrace());
+        });
+    }
+    if (options.verbose >= 2) {
+        AddPortDecorator([](std::unique_ptr<PortBackend> inner) -> std::unique_ptr<PortBackend> {
+            return std::make_unique<AccessNotes>(std::move(inner));
         });
     }
     return true;

@@ -10,6 +10,7 @@
 
 #include "platform/core/backend_plugin.h"
 #include "platform/core/messages.h"
+#include "platform/core/option_table.h"
 #include "platform/core/option_values.h"
 #include "platform/memory.h"
 
@@ -25,7 +26,9 @@ struct EngineOptions {
     bool busView = false;                     // --bus-view: open the bus view at start
     bool help = false;
     bool version = false;
-    bool verbose = false;                     // --verbose: each step of the start on stderr
+    int verbose = 0;                          // --verbose, -v: each step of the start on
+                                              // stderr; twice (-vv): each port access too
+    int quitAfterMs = -1;                     // pinwork --quit-after MS; -1: none
 };
 
 struct ParsedOptions {
@@ -40,10 +43,36 @@ struct ParsedOptions {
 // any unknown option is an error.
 ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stopAtFirstOperand);
 
-// The option lines of the usage text, with those of the registered plug-in backends.
-std::string EngineOptionsHelp();
-// The options that only a program with windows takes (--bus-view).
-const char* EngineWindowOptionsHelp();
+// The engine's option table: the registered plug-ins' options (--bench), the engine's own
+// (some only of the panel program: --bus-view, --quit-after; see OptionSpec::programs), then
+// the plug-ins' settings. Filled at start-up; the rows stay where they are for the run.
+std::vector<const OptionSpec*> EngineOptionTable();
+
+// Takes engine options one by one, as a program's own parser finds them among its own.
+class EngineOptionReader {
+public:
+    EngineOptionReader();
+    ~EngineOptionReader();
+    EngineOptionReader(const EngineOptionReader&) = delete;
+    EngineOptionReader& operator=(const EngineOptionReader&) = delete;
+
+    // One option, a row of EngineOptionTable(), with its value ("" for a flag). A bad value
+    // is put into `error`.
+    void Take(const OptionSpec& option, const std::string& value, std::string* error);
+    // The options as given. The checks across options (a bench setting without --bench,
+    // --trace-clock without --trace) put their fault into `error` when it is still empty;
+    // with --help or --version there are none.
+    EngineOptions Finish(std::string* error) const;
+
+    struct Seen;
+
+private:
+    std::unique_ptr<Seen> seen_;
+};
+
+// The help lines of the engine's options that `program` (kPanelProgram or kCommandLineTool)
+// takes, with those of the registered plug-in backends, each with an example.
+std::string EngineOptionsHelp(unsigned program);
 const char* EngineVersion();
 
 // The physical-memory source of the real backends: `primary` (normally /dev/mem), and where

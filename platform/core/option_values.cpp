@@ -50,3 +50,8 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t* i, const std::
     *value = args[++*i];
     return true;
 }
+
+bool ParseDecimal(const std::string& text, unsigned long max, unsigned long* value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != text.npos) return false;
+    return ParseNumber(text, false, max, value);
+}

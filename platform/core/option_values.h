@@ -19,3 +19,6 @@ bool IsOption(const std::string& arg, const std::string& name);
 // for "--name value" (*i then moves onto it). False when the value is missing.
 bool TakeValue(const std::vector<std::string>& args, std::size_t* i, const std::string& name,
                std::string* value);
+
+// Counts and times: plain decimal digits, at most `max`.
+bool ParseDecimal(const std::string& text, unsigned long max, unsigned long* value);

@@ -2,17 +2,21 @@
 
 #include <cstdio>
 
+#include "platform/core/messages.h"
+
 namespace {
-bool verbose = false;
+int level = 0;
 }  // namespace
 
-void SetVerbose(bool on) { verbose = on; }
+void SetVerbose(int on) { level = on; }
 
-bool VerboseOn() { return verbose; }
+bool VerboseOn() { return level > 0; }
+
+int VerboseLevel() { return level; }
 
 void VerboseNote(const std::string& text) {
-    if (verbose) {
-        std::fprintf(stderr, "pinwork: %s\n", text.c_str());
+    if (level > 0) {
+        std::fprintf(stderr, "%s: %s\n", ProgramName(), text.c_str());
         std::fflush(stderr);
     }
 }

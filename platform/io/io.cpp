@@ -127,9 +127,9 @@ int OpenPort(std::uint16_t base, char* reason, std::size_t reasonSize) {
         opened.port = s.decorator(std::move(opened.port));
     }
     InstallPort(base, std::move(opened.port));
-    char note[64];
+    char note[96];
     std::snprintf(note, sizeof note, "the port at %Xh is open%s", base,
-                  s.decorator ? ", its lines traced" : "");
+                  s.decorator ? ", its accesses observed (trace, bus view, -vv)" : "");
     VerboseNote(note);
     return PORT_OK;
 }

@@ -75,8 +75,8 @@ PhysicalMemorySource MachineMemorySource() {
 }
 
 const char* MachinePortsHelp() {
-    return "  --direct-io              reach the port with x86 in/out instructions instead of\n"
-           "                           /dev/parportN (needs root or CAP_SYS_RAWIO)\n";
+    return "reach the port with x86 in/out instructions instead of /dev/parportN (needs root "
+           "or CAP_SYS_RAWIO)";
 }
 
 bool MachineHasKernelPorts() {

@@ -14,7 +14,7 @@ void InstallMachinePorts(PortBackendKind kind);
 // Where physical-memory reads go before any option has chosen a source.
 PhysicalMemorySource MachineMemorySource();
 
-// The usage lines of the real-port option (--direct-io), as this system understands it.
+// What the real-port option (--direct-io) does on this system, for its help line.
 const char* MachinePortsHelp();
 
 // Whether this system has a kernel parallel-port list and device files for its ports

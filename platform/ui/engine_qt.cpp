@@ -42,8 +42,6 @@
 
 namespace {
 
-constexpr const char* kQuitAfter = "--quit-after";
-
 // The keys of the two panel files as shipped (their mnemonics are part of the files).
 constexpr const char* kKeyboardHelp =
     "Keyboard (no pointer needed):\n"
@@ -65,19 +63,17 @@ constexpr const char* kKeyboardHelp =
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
-                 "Usage: pinwork [Qt options] [options]\n"
+                 "Usage: pinwork [Qt options] [OPTION]...\n"
+                 "Try it with no hardware, on the simulated bench:\n"
+                 "  pinwork --bench\n"
+                 "\n"
                  "Exercises a PC parallel port and the 12-bit ADC and DAC wired to it.\n"
                  "\n"
                  "%s"
-                 "%s"
-                 "Timing:\n"
-                 "  %s MS          end the program MS milliseconds after its event loop\n"
-                 "                           starts, its first panel shown (start-up timing)\n"
-                 "\n"
                  "Qt's own options (-platform NAME, -style NAME, ...) are taken as well.\n"
                  "\n"
                  "%s",
-                 EngineOptionsHelp().c_str(), EngineWindowOptionsHelp(), kQuitAfter, kKeyboardHelp);
+                 EngineOptionsHelp(kPanelProgram).c_str(), kKeyboardHelp);
 }
 
 // After --help or --version (errno cleared before it): 0 when the text went out, else 1 with
@@ -93,56 +89,19 @@ int Written(const char* what) {
 
 // --help and --version are answered before the application object exists, so that they work
 // without a display.
-bool Informational(int argc, char* argv[], int* exitStatus) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            errno = 0;
-            PrintUsage(stdout);
-            *exitStatus = Written("--help");
-            return true;
-        }
-        if (arg == "--version" || arg == "-V") {
-            errno = 0;
-            std::printf("pinwork %s\n", EngineVersion());
-            *exitStatus = Written("--version");
-            return true;
-        }
-    }
-    return false;
-}
-
-// Takes --quit-after MS (or --quit-after=MS) out of the arguments. False, with the reason, for
-// a bad value.
-bool TakeQuitAfter(std::vector<std::string>* args, int* ms, std::string* error) {
-    const std::string name = kQuitAfter;
-    for (auto it = args->begin(); it != args->end(); ++it) {
-        std::string value;
-        auto last = it;
-        if (*it == name) {
-            if (it + 1 == args->end()) {
-                *error = name + " needs a number of milliseconds";
-                return false;
-            }
-            last = it + 1;
-            value = *last;
-        } else if (it->rfind(name + "=", 0) == 0) {
-            value = it->substr(name.size() + 1);
-        } else {
-            continue;
-        }
-        char* end = nullptr;
-        const long parsed = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || parsed < 0 || parsed > 3600000) {
-            *error = name + ": " + Quoted(value) +
-                     " is not a number of milliseconds from 0 to 3600000";
-            return false;
-        }
-        *ms = static_cast<int>(parsed);
-        args->erase(it, last + 1);
+bool Informational(const EngineOptions& options, int* exitStatus) {
+    errno = 0;
+    if (options.help) {
+        PrintUsage(stdout);
+        *exitStatus = Written("--help");
         return true;
     }
-    return true;
+    if (options.version) {
+        std::printf("pinwork %s\n", EngineVersion());
+        *exitStatus = Written("--version");
+        return true;
+    }
+    return false;
 }
 
 // Qt's own command-line options, which QApplication takes out of argv (with one dash or two).
@@ -204,8 +163,8 @@ void SetUpBusView(bool showAtStart) {
 }
 
 bool UsageError(const std::string& message, int* exitStatus) {
-    std::fprintf(stderr, "pinwork: %s\n", message.c_str());
-    PrintUsage(stderr);
+    // The reason and where to read more, as GNU tools do: the reason stays on screen.
+    std::fprintf(stderr, "pinwork: %s\nTry 'pinwork --help'.\n", message.c_str());
     *exitStatus = 2;
     return false;
 }
@@ -367,18 +326,14 @@ QIcon ProgramIcon() {
 bool InitEngine(int argc, char* argv[], int* exitStatus) {
     ReserveStandardStreams();
     IgnoreWriteSignals();
-    if (Informational(argc, argv, exitStatus)) {
-        return false;
-    }
     std::vector<std::string> args = WithoutQtOptions(argc, argv);
-    int quitAfter = -1;
     std::string error;
-    if (!TakeQuitAfter(&args, &quitAfter, &error)) {
-        return UsageError(error, exitStatus);
-    }
     const ParsedOptions parsed = ParseEngineOptions(args, /*stopAtFirstOperand=*/false);
     if (!parsed.error.empty()) {
         return UsageError(parsed.error, exitStatus);
+    }
+    if (Informational(parsed.options, exitStatus)) {
+        return false;
     }
     if (!parsed.rest.empty()) {
         return UsageError("unexpected argument " + Quoted(parsed.rest.front()), exitStatus);
@@ -404,7 +359,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     // Closing the bench window or hiding the selection panel ends nothing: the program ends
     // only through its own callbacks.
     app->setQuitOnLastWindowClosed(false);
-    ui::SetQuitAfter(quitAfter);
+    ui::SetQuitAfter(parsed.options.quitAfterMs);
     ui::WatchStopSignals();
     ui::FlushTraceWhenIdle();
     ui::InstallAccessibleControls();  // the bench window's chooser too

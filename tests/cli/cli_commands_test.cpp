@@ -340,7 +340,9 @@ struct UsageCase {
     const char* says;
 };
 
-TEST(CliUsage, BadCommandLinesExitTwoWithTheUsageText) {
+// A usage error is two lines, the reason and where to read more, so that the reason does not
+// scroll away behind the help.
+TEST(CliUsage, BadCommandLinesExitTwoWithTheReasonAndWhereToReadMore) {
     const UsageCase cases[] = {
         {{"--bench", "data", "256"}, "'256'"},
         {{"--bench", "data", "xyz"}, "'xyz'"},
@@ -376,8 +378,11 @@ TEST(CliUsage, BadCommandLinesExitTwoWithTheUsageText) {
         const Outcome run = RunCli(c.args);
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(Has(Lines(run.err).at(0), c.says)) << run.err;
-        EXPECT_TRUE(Has(run.err, "Usage: pinwork-cli")) << run.err;
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 2u) << run.err;
+        EXPECT_EQ(lines[0].rfind("pinwork-cli: ", 0), 0u) << run.err;
+        EXPECT_TRUE(Has(lines[0], c.says)) << run.err;
+        EXPECT_EQ(lines[1], "Try 'pinwork-cli --help'.");
     }
 }
 
@@ -417,8 +422,19 @@ TEST(CliVerbose, SaysEachStepOfOpeningThePortOnStderrOnly) {
     EXPECT_EQ(verbose.exitStatus, 0) << verbose.err;
     EXPECT_EQ(verbose.out, quiet.out);
     EXPECT_EQ(verbose.err,
-              "pinwork: port backend: the simulated bench (no hardware is reached)\n"
-              "pinwork: the port at 378h is open\n");
+              "pinwork-cli: port backend: the simulated bench (no hardware is reached)\n"
+              "pinwork-cli: the port at 378h is open\n");
+    EXPECT_EQ(RunCli({"--bench", "-v", "status"}).err, verbose.err);
+    // The second level adds each access to the port's registers, the status read here.
+    const Outcome accesses = RunCli({"--bench", "-vv", "status"});
+    EXPECT_EQ(accesses.out, quiet.out);
+    EXPECT_EQ(accesses.err,
+              "pinwork-cli: port backend: the simulated bench (no hardware is reached)\n"
+              "pinwork-cli: the port at 378h is open, its accesses observed (trace, bus view, "
+              "-vv)\n"
+              "pinwork-cli: port: read status 8Fh\n");
+    EXPECT_EQ(RunCli({"--bench", "-v", "status", "--verbose"}).err, accesses.err);
+    EXPECT_EQ(RunCli({"--bench", "-vvv", "status"}).err, accesses.err) << "two levels only";
 }
 
 // Each --bench call is a bench of its own, as the help and the README say: a DAC set in one

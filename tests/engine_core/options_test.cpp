@@ -16,14 +16,11 @@ int windowsOpened = 0;
 
 class FakeSettings final : public BackendSettings {
 public:
-    bool Take(const Args& args, std::size_t* i, std::string* error) override {
-        if (!IsOption(args[*i], "--fake-level")) return false;
-        std::string value;
+    void Set(const std::string& option, const std::string& value, std::string* error) override {
         unsigned long n = 0;
-        if (!TakeValue(args, i, "--fake-level", &value)) *error = "option --fake-level needs a value";
+        if (option != "--fake-level") *error = "not a setting of --fake: " + option;
         else if (!ParseNumber(value, false, 9, &n)) *error = "--fake-level: '" + value + "'";
         else level = static_cast<int>(n);
-        return true;
     }
     bool Install(std::string* error) const override {
         if (level == 9) {
@@ -38,9 +35,11 @@ public:
 
 BackendPlugin FakePlugin() {
     BackendPlugin plugin;
-    plugin.option = "--fake";
-    plugin.optionHelp = "  --fake                   the fake backend\n";
-    plugin.settingsHelp = "Fake settings (with --fake):\n  --fake-level N\n";
+    plugin.option = {"--fake", 0, ValueKind::kNone, "", "", "Port and engine options:",
+                     "the fake backend", "pinwork-cli --fake ports", "pinwork --fake"};
+    plugin.settings = {{"--fake-level", 0, ValueKind::kText, "N", "", "Fake settings:",
+                        "the fake level", "pinwork-cli --fake --fake-level 3 ports",
+                        "pinwork --fake --fake-level 3"}};
     plugin.newSettings = [] { return std::make_unique<FakeSettings>(); };
     return plugin;
 }
@@ -151,18 +150,23 @@ TEST(EngineOptions, AHugeArgumentIsCutInMessages) {
 }
 
 TEST(EngineOptions, HelpListsAPluginsOptionWithTheBackendsAndItsSettingsAfter) {
-    const std::string help = EngineOptionsHelp();
+    const std::string help = EngineOptionsHelp(kCommandLineTool);
     const std::size_t heading = help.find("Port and engine options:\n");
-    const std::size_t option = help.find(FakePlugin().optionHelp);
+    const std::size_t option = help.find("\n      --fake               the fake backend\n");
     const std::size_t direct = help.find("  --direct-io ");
-    const std::size_t last = help.find("  --help, --version ");
-    const std::size_t settings = help.find(FakePlugin().settingsHelp);
+    const std::size_t last = help.find("  -V, --version ");
+    const std::size_t settings = help.find("Fake settings:\n      --fake-level N ");
     ASSERT_EQ(heading, 0u) << help;
     ASSERT_NE(option, std::string::npos) << help;
     ASSERT_NE(settings, std::string::npos) << help;
     EXPECT_LT(option, direct);
     EXPECT_LT(last, settings);
-    EXPECT_EQ(settings + FakePlugin().settingsHelp.size(), help.size()) << help;
+    // Each option with its example below it, for the program the help is of.
+    EXPECT_NE(help.find("--fake-level N       the fake level\n"
+                        "                             pinwork-cli --fake --fake-level 3 ports\n"),
+              std::string::npos)
+        << help;
+    EXPECT_EQ(EngineOptionsHelp(kPanelProgram).find("pinwork-cli"), std::string::npos);
 }
 
 TEST(EngineOptions, ApplyInstallsTheChosenPluginAndPassesOnItsFailure) {
@@ -200,6 +204,11 @@ TEST(EngineOptions, BusViewAtStart) {
     ASSERT_EQ(p.error, "");
     EXPECT_TRUE(p.options.busView);
     EXPECT_NE(ParseEngineOptions({"--bus-view=yes"}, false).error, "");  // it takes no value
-    EXPECT_NE(std::string(EngineWindowOptionsHelp()).find("--bus-view"), std::string::npos);
-    EXPECT_NE(std::string(EngineWindowOptionsHelp()).find("Ctrl+L"), std::string::npos);
+    // Only the panel program has windows: --bus-view is in its help, under a heading that
+    // does not read as the operating system, and not in the tool's.
+    const std::string panel = EngineOptionsHelp(kPanelProgram);
+    EXPECT_NE(panel.find("Extra windows:\n      --bus-view "), std::string::npos) << panel;
+    EXPECT_NE(panel.find("Ctrl+L"), std::string::npos);
+    EXPECT_EQ(panel.find("Windows:"), std::string::npos);
+    EXPECT_EQ(EngineOptionsHelp(kCommandLineTool).find("--bus-view"), std::string::npos);
 }

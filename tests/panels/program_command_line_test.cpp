@@ -46,7 +46,10 @@ TEST(ProgramCommandLine, BadOptionsGiveUsageAndStatusTwo) {
         }
         const ProcessResult r = RunProcess(argv, kOffscreen);
         EXPECT_EQ(r.exitStatus, 2);
-        EXPECT_NE(r.err.find("Usage: pinwork"), std::string::npos) << r.err;
+        // The reason, then where to read more: two lines.
+        EXPECT_EQ(r.err.rfind("pinwork: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        EXPECT_NE(r.err.find("\nTry 'pinwork --help'.\n"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
     const ProcessResult r = RunProcess({PINWORK_EXE, "--bogus"}, kOffscreen);

@@ -11,7 +11,9 @@
 #   closed    the DLL's driver is not open: refused with what to do
 #   no-out32  a DLL of that name without Out32: refused, naming the missing function
 #   ports     the port list without the BIOS data area: the conventional addresses, noted
-#   help      --help is the Linux build's, but for what --direct-io means on Windows
+#   help      --help is the Linux build's, but for what --direct-io means on Windows and
+#             for the kernel's ports (device files, the kernel's list), which it offers
+#             nowhere; nor does a bad --port's message
 #   ctrl-c    monitor stopped by Ctrl-C (SIGINT, which Wine hands to the console handler):
 #             exit status 0, every row written complete, and the line trace ended as at a
 #             normal end (its last line the closing timestamp), which a process ended by
@@ -109,13 +111,29 @@ help)
     rc=$?
     "$linux_cli" --help >linux.out 2>linux.err
     [ "$rc" = 0 ] || fail "exit status $rc"
-    # The option's two lines (its name, then one continuation line) are left out of both.
-    without_direct_io() { awk '/^  --direct-io /{skip=2} skip>0{skip--; next} {print}' "$1"; }
-    cmp -s <(without_direct_io linux.out) <(without_direct_io win.out) \
+    # The entries that differ, each its label line and the lines under it, are left out of
+    # both: --direct-io, --port and the ports command.
+    without_system() {
+        awk '/^  [^ ]/ || /^      --/ || /^[^ ]/ || /^$/ { skip = 0 }
+             /^      --direct-io / || /^  -p, --port / || /^  ports / { skip = 1 }
+             !skip { print }' "$1"
+    }
+    cmp -s <(without_system linux.out) <(without_system win.out) \
         || fail "help differs: $(diff linux.out win.out)"
-    grep -q '^  --direct-io  .*default on Windows' win.out || fail "--direct-io not explained"
-    cmp -s linux.out win.out && fail "the Linux text of --direct-io on Windows"
-    echo "the same help, but for: $(grep -A1 '^  --direct-io' win.out | tr -s ' ')"
+    grep -A2 '^      --direct-io ' win.out | tr -s ' \n' ' ' | grep -q 'default on Windows' \
+        || fail "--direct-io not explained"
+    grep -q '/dev/parport' linux.out || fail "the Linux help names no device file"
+    if grep -n -e '/dev/parport' -e '/proc/sys' win.out; then
+        fail "kernel ports offered on Windows"
+    fi
+    echo "the same help, but for: $(grep -A2 '^      --direct-io' win.out | tr -s ' \n' ' ')"
+    "$WINE" ./pinwork-cli.exe --bench --port LPT9 status >win.out 2>win.err
+    rc=$?
+    [ "$rc" = 2 ] || fail "bad port: exit status $rc"
+    grep -q "'LPT9' is no port" win.err || fail "bad port: $(cat win.err)"
+    if grep -n '/dev/parport' win.err; then
+        fail "a bad --port offers a device file on Windows"
+    fi
     ;;
 ctrl-c)
     install_exe

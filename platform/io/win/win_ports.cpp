@@ -19,8 +19,8 @@ PhysicalMemorySource MachineMemorySource() {
 }
 
 const char* MachinePortsHelp() {
-    return "  --direct-io              the same as the default on Windows: the port through\n"
-           "                           the port-I/O driver's DLL, inpoutx64.dll\n";
+    return "the same as the default on Windows: the port through the port-I/O driver's DLL, "
+           "inpoutx64.dll";
 }
 
 bool MachineHasKernelPorts() {

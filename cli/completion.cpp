@@ -1,0 +1,140 @@
+#include "cli/completion.h"
+
+#include "cli/args.h"
+#include "platform/core/engine_options.h"
+
+namespace cli {
+namespace {
+
+// "--port|-p": the names of an option as a case pattern.
+std::string Pattern(const OptionSpec& spec) {
+    return spec.shortName != 0 ? spec.name + "|-" + spec.shortName : spec.name;
+}
+
+// The branch of `case $prev` that completes the value of `spec`.
+std::string ValueBranch(const OptionSpec& spec, bool kernelPorts) {
+    std::string body;
+    switch (spec.value) {
+    case ValueKind::kNone:
+        return "";
+    case ValueKind::kFile:
+        body = "_filedir";
+        break;
+    case ValueKind::kWordList:
+        // Words separated by commas: the word after the last comma, the ones before kept.
+        body = "local prefix=\"\"\n"
+               "            [[ $cur == *,* ]] && prefix=${cur%,*},\n"
+               "            COMPREPLY=($(compgen -P \"$prefix\" -W \"" + spec.words +
+               "\" -- \"${cur##*,}\"))\n"
+               "            compopt -o nospace";
+        break;
+    case ValueKind::kWord:
+    case ValueKind::kText:
+        body = "COMPREPLY=($(compgen -W \"" + spec.words + "\" -- \"$cur\"))";
+        // A real port by its kernel device file; the bench has none.
+        if (spec.name == "--port" && kernelPorts) {
+            body += "\n            [[ \" ${words[*]} \" == *\" --bench \"* ]] ||\n"
+                    "                COMPREPLY+=($(compgen -W \"$(compgen -G '/dev/parport*')\" "
+                    "-- \"$cur\"))";
+        }
+        break;
+    }
+    return "        " + Pattern(spec) + ")\n            " + body + "\n            return ;;\n";
+}
+
+std::string Words(const std::vector<const OptionSpec*>& rows, unsigned program,
+                  unsigned command, bool everyCommand) {
+    std::string words;
+    for (const OptionSpec* spec : rows) {
+        if ((spec->programs & program) == 0) continue;
+        const bool mine = spec->commands == 0 ? everyCommand : (spec->commands & command) != 0;
+        if (mine) words += (words.empty() ? "" : " ") + spec->name;
+    }
+    return words;
+}
+
+std::string Script(const std::string& program, const std::string& function,
+                   const std::vector<const OptionSpec*>& rows, unsigned mask,
+                   const std::vector<CommandSpec>& commands, bool kernelPorts) {
+    std::string valueCases, valueOptions, freeValues;
+    for (const OptionSpec* spec : rows) {
+        if ((spec->programs & mask) == 0 || !spec->TakesValue()) continue;
+        if (spec->value == ValueKind::kText && spec->words.empty()) {
+            freeValues += (freeValues.empty() ? "" : "|") + Pattern(*spec);  // nothing to offer
+        } else {
+            valueCases += ValueBranch(*spec, kernelPorts);
+        }
+        valueOptions += (valueOptions.empty() ? "" : "|") + Pattern(*spec);
+    }
+    if (!freeValues.empty()) {
+        valueCases += "        " + freeValues + ")\n            return ;;\n";
+    }
+    std::string text =
+        "# bash completion for " + program + "                          -*- shell-script -*-\n"
+        "# Made from the program's option table by pinwork-completion; do not edit.\n"
+        "\n" +
+        function + "() {\n"
+        "    local cur prev words cword split\n"
+        "    _init_completion -s || return\n"
+        "\n"
+        "    # The value of an option.\n"
+        "    case $prev in\n" +
+        valueCases +
+        "    esac\n"
+        "    $split && return\n"
+        "\n"
+        "    # The command given so far, and whether '--' has ended the options.\n"
+        "    local i command=\"\" ended=false operands=\"\"\n"
+        "    for ((i = 1; i < cword; i++)); do\n"
+        "        if [[ $ended == false ]]; then\n"
+        "            case ${words[i]} in\n"
+        "                --) ended=true; continue ;;\n";
+    if (!valueOptions.empty()) {
+        text += "                " + valueOptions + ") ((i++)); continue ;;\n";
+    }
+    text +=
+        "                -?*) continue ;;\n"
+        "            esac\n"
+        "        fi\n"
+        "        [[ -z $command ]] && command=${words[i]}\n"
+        "    done\n"
+        "\n"
+        "    local options=\"" + Words(rows, mask, 0, true) + "\" own=\"\"\n"
+        "    case $command in\n";
+    for (const CommandSpec& c : commands) {
+        const std::string own = Words(rows, mask, CommandBit(c.command), false);
+        std::string operands = c.operandWords;
+        text += "        " + std::string(c.name) + ") own=\"" + own + "\"" +
+                (operands.empty() ? "" : "; operands=\"" + operands + "\"") + " ;;\n";
+    }
+    text += "    esac\n";
+    std::string commandNames;
+    for (const CommandSpec& c : commands) {
+        commandNames += (commandNames.empty() ? "" : " ") + std::string(c.name);
+    }
+    // A program with no commands takes options only: they are offered for any word.
+    const std::string optionWord = commands.empty() ? "" : " && $cur == -*";
+    text +=
+        "    if [[ $ended == false" + optionWord + " ]]; then\n"
+        "        COMPREPLY=($(compgen -W \"$own $options\" -- \"$cur\"))\n"
+        "    elif [[ -z $command ]]; then\n"
+        "        COMPREPLY=($(compgen -W \"" + commandNames + "\" -- \"$cur\"))\n"
+        "    else\n"
+        "        COMPREPLY=($(compgen -W \"$operands\" -- \"$cur\"))\n"
+        "    fi\n"
+        "} &&\n"
+        "    complete -F " + function + " " + program + "\n";
+    return text;
+}
+
+}  // namespace
+
+std::string BashCompletion(const std::string& program, bool kernelPorts) {
+    if (program == "pinwork-cli") {
+        return Script(program, "_pinwork_cli", CommandLineTable(), kCommandLineTool,
+                      CommandTable(), kernelPorts);
+    }
+    return Script(program, "_pinwork", EngineOptionTable(), kPanelProgram, {}, kernelPorts);
+}
+
+}  // namespace cli
