@@ -62,6 +62,23 @@ bool TakePluginSetting(const std::vector<std::string>& args, std::size_t* i,
     return false;
 }
 
+// --lpt1 PORT or --lpt2 PORT: an address, or a kernel port's device file where the system
+// has them.
+void TakeNamedPort(const std::vector<std::string>& args, std::size_t* i, EngineOptions* o,
+                   std::string* error) {
+    const std::string name = IsOption(args[*i], "--lpt1") ? "--lpt1" : "--lpt2";
+    std::string value;
+    NamedPort port;
+    if (!TakeValue(args, i, name, &value)) {
+        *error = "option " + name + " needs a value";
+    } else if (!ParseNamedPort(value, &port) || (port.device >= 0 && !MachineHasKernelPorts())) {
+        *error = name + ": " + Quoted(value) + " is no port (an address such as 0xD010 or " +
+                 (MachineHasKernelPorts() ? "D010h, or /dev/parportN)" : "D010h)");
+    } else {
+        o->lpt[name == "--lpt1" ? 0 : 1] = port;
+    }
+}
+
 // Takes one engine option at args[*i]; returns false if it is none. A bad value of an engine
 // option is put into `error`.
 bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOptions* o,
@@ -76,6 +93,8 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
         o->verbose = true;
     } else if (arg == "--direct-io") {
         ChooseBackend(arg, PortBackendKind::kDirect, o, seen, error);
+    } else if (IsOption(arg, "--lpt1") || IsOption(arg, "--lpt2")) {
+        TakeNamedPort(args, i, o, error);
     } else if (arg == "--bus-view") {
         o->busView = true;
     } else if (IsOption(arg, "--trace")) {
@@ -113,6 +132,12 @@ void Finish(const Seen& seen, ParsedOptions* parsed) {
         } else if (!choice.settingGiven.empty() && check && parsed->error.empty()) {
             parsed->error = choice.settingGiven + " is a setting of " + choice.plugin->option +
                             ": it needs " + choice.plugin->option;
+        }
+    }
+    for (int n = 0; n < 2 && check && parsed->error.empty(); ++n) {
+        if (o.lpt[n].given && o.backend == PortBackendKind::kPlugin) {
+            parsed->error = "--lpt" + std::to_string(n + 1) + " names a real port, which " +
+                            o.plugin + " does not reach";
         }
     }
     if (seen.traceClock && o.traceFile.empty() && check && parsed->error.empty()) {
@@ -160,6 +185,9 @@ std::string EngineOptionsHelp() {
     }
     text += MachinePortsHelp();
     text +=
+        "  --lpt1 PORT, --lpt2 PORT  the real port behind LPT1 or LPT2, in place of what the\n"
+        "                           BIOS records: an address (0xD010) or /dev/parportN\n";
+    text +=
         "  --trace FILE             write every line change of the port to FILE as a\n"
         "                           Value Change Dump (GTKWave, PulseView, sigrok-cli)\n"
         "  --trace-clock access|wall   time in the trace: one port access per microsecond\n"
@@ -199,7 +227,7 @@ bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
         break;
     case PortBackendKind::kPpdev:
     case PortBackendKind::kDirect:
-        InstallMachinePorts(options.backend);
+        InstallMachinePorts(options.backend, options.lpt);
         break;
     }
 

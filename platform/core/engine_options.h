@@ -11,6 +11,7 @@
 #include "platform/core/backend_plugin.h"
 #include "platform/core/messages.h"
 #include "platform/core/option_values.h"
+#include "platform/io/kernel_ports.h"
 #include "platform/memory.h"
 
 // The built-in backends, or one that registered as a plug-in (backend_plugin.h).
@@ -26,6 +27,7 @@ struct EngineOptions {
     bool help = false;
     bool version = false;
     bool verbose = false;                     // --verbose: each step of the start on stderr
+    NamedPort lpt[2];                         // --lpt1, --lpt2: the real port behind each
 };
 
 struct ParsedOptions {

@@ -60,16 +60,21 @@ TEST_P(CliOutput, IsWholeAndExact) {
 // pin 15 is high with the ADC idle; the unused status bits 0 to 2 read 1. BUSY is inverted
 // at its pin, and so are STROBE, AUTOFEED and SELECT IN.
 const OutputCase kOutputs[] = {
-    {"ports_text", {"ports"}, "text", "LPT1  378h (888)\nLPT2  278h (632)\nLPT3  D000h (53248)\n"},
+    // Each entry says where its address came from: the bench's BIOS words, LPT3's fixed D000h.
+    {"ports_text", {"ports"}, "text",
+     "LPT1  378h (888)  bench\nLPT2  278h (632)  bench\nLPT3  D000h (53248)  fixed\n"},
     {"ports_missing_text", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "text",
-     "LPT1  3BCh (956)\nLPT2  missing (no address recorded)\nLPT3  D000h (53248)\n"},
+     "LPT1  3BCh (956)  bench\nLPT2  missing (no address recorded)  bench\n"
+     "LPT3  D000h (53248)  fixed\n"},
     // The bench is a PC without a kernel: no kernel port list beside the BIOS's.
     {"ports_missing_csv", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "csv",
-     "port,address,kernel_device,modes\nLPT1,956,,\nLPT2,,,\nLPT3,53248,,\n"},
+     "port,address,source,bios_readable,kernel_device,modes\n"
+     "LPT1,956,bench,1,,\nLPT2,,bench,1,,\nLPT3,53248,fixed,1,,\n"},
     {"ports_missing_json", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "json",
-     R"({"ports":[{"port":"LPT1","address":956,"recorded":true},)"
-     R"({"port":"LPT2","address":null,"recorded":false},)"
-     R"({"port":"LPT3","address":53248,"recorded":true}],"kernel_ports":null})" "\n"},
+     R"({"ports":[{"port":"LPT1","address":956,"recorded":true,"source":"bench"},)"
+     R"({"port":"LPT2","address":null,"recorded":false,"source":"bench"},)"
+     R"({"port":"LPT3","address":53248,"recorded":true,"source":"fixed"}],)"
+     R"("bios_readable":true,"kernel_ports":null})" "\n"},
 
     {"data_text", {"data", "0xA5"}, "text",
      "Data register at 378h: wrote 0xA5 (0b10100101, 165)\n"},
