@@ -449,6 +449,8 @@ TEST(CliSelfTest, PassesOnTheBenchAndFailsWithAFaultyAdc) {
         {{"--bench-adc", "dead"}, 1, "loopback,0,,2"},
         {{"--bench-adc=absent"}, 1, "loopback,0,4095,2"},  // a floating line reads all ones
         {{"--bench-adc-volts", "2.5"}, 1, "loopback,0,4095,2"},
+        // Reading low fails as reading high does: 0 V against the sweep's top code.
+        {{"--bench-adc-volts", "0"}, 1, "loopback,0,4095,2"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--bench", "selftest", "--format", "csv"};
@@ -457,11 +459,12 @@ TEST(CliSelfTest, PassesOnTheBenchAndFailsWithAFaultyAdc) {
         const Outcome run = RunCli(args);
         EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
         const std::vector<std::string> lines = Lines(run.out);
-        ASSERT_EQ(lines.size(), 4u) << run.out;
+        ASSERT_EQ(lines.size(), 5u) << run.out;
         EXPECT_EQ(lines[0], "check,passed,measured,limit");
         EXPECT_EQ(lines[1], "status_stable,1,0,0");
         EXPECT_EQ(lines[2], "control_readback,1,0,0");
-        EXPECT_EQ(lines[3], c.loopbackRow);
+        EXPECT_EQ(lines[3], "data_readback,1,0,0");
+        EXPECT_EQ(lines[4], c.loopbackRow);
         EXPECT_EQ(Lines(run.err).size(), c.exitStatus == 0 ? 0u : 1u) << run.err;
     }
 }

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\"time_s\":1.000,\"adc_volts\":2.4993896484375,\"busy\":0,\"ack\":1,"
                   "\"paper_end\":1,\"select\":0,\"control\":4}\n"},
         GoldenRow{"json_never_ready", kJson, 7.25, {-1.0, 0xF0, 0x0A},
-                  "{\"time_s\":7.250,\"adc_volts\":-1.0,\"busy\":1,\"ack\":1,\"paper_end\":1,"
+                  "{\"time_s\":7.250,\"adc_volts\":null,\"busy\":1,\"ack\":1,\"paper_end\":1,"
                   "\"select\":1,\"control\":10}\n"}),
     [](const testing::TestParamInfo<GoldenRow>& info) { return info.param.name; });
 
