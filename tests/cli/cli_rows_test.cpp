@@ -124,11 +124,12 @@ std::string PrintfRow(OutputFormat format, double seconds, const TickRow& row,
         std::snprintf(text, sizeof text, "%.3f,%s,%d,%d,%d,%d,%u\n", seconds, adc.c_str(), b[0],
                       b[1], b[2], b[3], control);
         break;
-    case OutputFormat::kJson:
+    case OutputFormat::kJson:  // no reading is null, as in selftest's report
         std::snprintf(text, sizeof text,
                       "{\"time_s\":%.3f,\"adc_volts\":%s,\"busy\":%d,\"ack\":%d,"
                       "\"paper_end\":%d,\"select\":%d,\"control\":%u}\n",
-                      seconds, adc.c_str(), b[0], b[1], b[2], b[3], control);
+                      seconds, row.adcVolts < 0.0 ? "null" : adc.c_str(), b[0], b[1], b[2],
+                      b[3], control);
         break;
     }
     return text;
