@@ -185,7 +185,8 @@ std::string EngineOptionsHelp() {
     }
     text += MachinePortsHelp();
     text +=
-        "  --lpt1 PORT, --lpt2 PORT  the real port behind LPT1 or LPT2, in place of what the\n"
+        "  --lpt1 PORT, --lpt2 PORT\n"
+        "                           the real port behind LPT1 or LPT2, in place of what the\n"
         "                           BIOS records: an address (0xD010) or /dev/parportN\n";
     text +=
         "  --trace FILE             write every line change of the port to FILE as a\n"

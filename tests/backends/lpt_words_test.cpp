@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/engine_options.h"
 #include "platform/io/kernel_ports.h"
 #include "platform/memory.h"
 #include "temp_dir.h"
@@ -256,6 +257,25 @@ TEST_F(KernelBacked, WithNeitherTheAreaNorADriverTheReadFails) {
     Install((dir.path() / "no-mem").string(), named);
     EXPECT_EQ(Word(0x408), 0xD010);
     EXPECT_EQ(Word(0x40A), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LptOptions, AnAddressOrADeviceFile) {
+    ParsedOptions p = ParseEngineOptions({"--lpt1", "0xD010", "--lpt2=/dev/parport1"}, false);
+    ASSERT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.lpt[0].given);
+    EXPECT_EQ(p.options.lpt[0].address, 0xD010);
+    EXPECT_EQ(p.options.lpt[1].device, 1);
+    EXPECT_EQ(p.options.lpt[1].text, "/dev/parport1");
+
+    p = ParseEngineOptions({"--lpt1", "0"}, false);
+    EXPECT_EQ(p.error, "--lpt1: '0' is no port (an address such as 0xD010 or D010h, or "
+                       "/dev/parportN)");
+    p = ParseEngineOptions({"--lpt2"}, false);
+    EXPECT_EQ(p.error, "option --lpt2 needs a value");
 }
 
 }  // namespace

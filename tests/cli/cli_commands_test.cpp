@@ -437,6 +437,14 @@ TEST(CliBench, EachCallStartsAFreshBench) {
     EXPECT_TRUE(Has(RunCli({"--help"}).out, "starts a fresh simulated bench"));
 }
 
+// A port named for LPT1 or LPT2 is a real one: the bench, which reaches none, refuses it.
+TEST(CliPortsNamed, TheBenchRefusesARealPortNamedForLpt1OrLpt2) {
+    const Outcome run = RunCli({"--bench", "--lpt2", "0x278", "ports"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Has(run.err, "--lpt2 names a real port, which --bench does not reach")) << run.err;
+}
+
 // --- selftest ---
 
 TEST(CliSelfTest, PassesOnTheBenchAndFailsWithAFaultyAdc) {
