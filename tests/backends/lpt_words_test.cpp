@@ -4,6 +4,7 @@
 // not exist or is a small image in a temporary directory.
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ const PlanCase kPlans[] = {
     {"ReadableNothingRecorded", Readable(0, 0, {0xD010}), {0xD010, 0}, {K, B}},
     {"ReadableLpt1ZeroSkipsLpt2sPort", Readable(0, 0x378, {0x378, 0x278}), {0x278, 0x378}, {K, B}},
 };
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.label; }
 
 class LptPlan : public ::testing::TestWithParam<PlanCase> {};
 
