@@ -7,6 +7,7 @@ enum {
     SELECT_LPT3_ADDR = 3,   // address displays, int
     SELECT_LPT2_ADDR = 4,
     SELECT_LPT1_ADDR = 5,
+    SELECT_HINT = 6,        // text line: where the addresses came from (ATTR_TEXT)
 };
 
 // Operator panel, "Pinwork.uir"; panel callback Quit.

@@ -1,10 +1,14 @@
 // Port discovery: fill the port table and show it on the selection panel; a port whose
-// address is 0 does not exist and its display is dimmed.
+// address is 0 does not exist and its display is dimmed. Off the bench the panel's hint line
+// also says where the addresses came from (the BIOS data area, the kernel's port list, the
+// command line) and, when none could be had, why and what to do.
 #include <cstdint>
+#include <string>
 
 #include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
+#include "platform/memory.h"
 #include "platform/ui.h"
 
 namespace {
@@ -20,5 +24,10 @@ void InizializeLptAddr() {
             SetCtrlVal(App.SelectionPanel, kAddrDisplay[i],
                        static_cast<int>(static_cast<std::uint32_t>(App.LptAddrTable[i])));
         }
+    }
+    // A plain memory image (the bench) says nothing of its origin: the panel keeps its hint.
+    const std::string hint = LptAddrHint();
+    if (!hint.empty()) {
+        SetCtrlAttribute(App.SelectionPanel, SELECT_HINT, ATTR_TEXT, hint.c_str());
     }
 }

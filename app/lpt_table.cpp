@@ -2,6 +2,7 @@
 // first) at physical 0x408 and 0x40A. LPT3 is taken at the fixed 0xD000, where add-in cards
 // commonly sit, whatever the BIOS says for it.
 #include <cstdint>
+#include <string>
 
 #include "app/pinwork.h"
 #include "platform/memory.h"
@@ -18,4 +19,23 @@ unsigned short LptAddrFromBios(int index) {
     std::uint8_t bytes[2] = {0, 0};
     ReadFromPhysicalMemory(kBiosLptWord[index], bytes, 2);
     return static_cast<unsigned short>(bytes[0] | (bytes[1] << 8));
+}
+
+std::string LptAddrHint() {
+    const LptWordsOrigin origin = PhysicalMemoryLptOrigin();
+    if (!origin.known) {
+        return "";
+    }
+    return origin.summary +
+           (origin.biosRead ? " A dimmed address is a port the BIOS does not record."
+                            : " A dimmed address is a port with no address found.") +
+           " Choosing a port that exists opens the operator panel.";
+}
+
+std::string MissingLptReason(int index) {
+    const LptWordsOrigin origin = PhysicalMemoryLptOrigin();
+    if (!origin.known || index < 0 || index > 1) {
+        return "";
+    }
+    return origin.missing[index];
 }

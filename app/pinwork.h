@@ -1,6 +1,8 @@
 // The application shell: start-up, shutdown, port discovery and port choice.
 #pragma once
 
+#include <string>
+
 // The program proper, entered once the engine has taken the command line.
 // Returns -1 when a panel fails to load, 0 after the event loop has ended.
 int PinworkMain();
@@ -11,6 +13,11 @@ void InizializeLptAddr();
 // The address of LPT1, LPT2 or LPT3 (index 0, 1, 2) as the BIOS data area records it;
 // LPT3 is always 0xD000.
 unsigned short LptAddrFromBios(int index);
+// The selection panel's hint line: where the addresses came from and, when a port has none,
+// why. Empty where the memory source says nothing of it (the bench).
+std::string LptAddrHint();
+// For LPT1 or LPT2 (index 0, 1) with no address: why, and what to do; empty when unknown.
+std::string MissingLptReason(int index);
 
 void GetLpt();
 int Selected(int panel, int control, int event, void* callbackData, int eventData1,

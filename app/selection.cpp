@@ -1,5 +1,7 @@
 // Port selection: the operator's choice on the selection panel becomes the chosen port, and
 // an existing port that can be opened swaps the selection panel for the operator panel.
+#include <string>
+
 #include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
@@ -38,7 +40,14 @@ int Selected(int /*panel*/, int /*control*/, int event, void* /*callbackData*/,
     }
     GetLpt();
     if (App.LptBase == 0) {
-        MessagePopup("Configuration error", "Selected port doesn't exist");
+        // Off the bench, a few lines below the message say why the port has no address and
+        // what to do about it.
+        int choice = -1;
+        GetCtrlVal(App.SelectionPanel, SELECT_PORT, &choice);
+        const std::string reason = MissingLptReason(choice);
+        const std::string message =
+            reason.empty() ? "Selected port doesn't exist" : "Selected port doesn't exist\n\n" + reason;
+        MessagePopup("Configuration error", message.c_str());
         return 0;
     }
     // A port that is recorded but cannot be reached (no driver, no access, held by another

@@ -306,12 +306,14 @@ const std::vector<CommandSpec>& CommandTable() {
     static const std::vector<CommandSpec> commands = {
         {"ports", Command::kPorts, "", "",
          MachineHasKernelPorts()
-             ? "list LPT1, LPT2 and LPT3 as the BIOS data area records them (LPT3 is always "
-               "D000h; a port with no address is shown missing), each with the kernel's port "
-               "at its address if there is one, and the ports the kernel has "
-               "(/proc/sys/dev/parport: device, base address, modes)"
-             : "list LPT1, LPT2 and LPT3 as the BIOS data area records them (LPT3 is always "
-               "D000h; a port with no address is shown missing)",
+             ? "list LPT1, LPT2 and LPT3 as the panels find them, each with where its address "
+               "came from (bios, kernel, option, fixed for LPT3's D000h, bench) and the "
+               "kernel's port at its address if there is one; whether the BIOS data area could "
+               "be read; and the ports the kernel has (/proc/sys/dev/parport: device, base "
+               "address, modes)"
+             : "list LPT1, LPT2 and LPT3 as the panels find them, each with where its address "
+               "came from (registry, assumed, fixed for LPT3's D000h, bench); a port with no "
+               "address is shown missing",
          "pinwork-cli --bench ports"},
         {"data", Command::kData, "VALUE", "",
          "write VALUE (0..255: 165, 0xA5, A5h or 0b10100101) to the data register, all eight "
@@ -338,8 +340,9 @@ const std::vector<CommandSpec>& CommandTable() {
          "pinwork-cli --bench monitor --count 5 --format csv > adc.csv"},
         {"selftest", Command::kSelfTest, "", "",
          "check the port: the status lines read stable, the control register reads back what "
-         "is written, and a DAC -> ADC loopback sweep (17 points, 0 to 2.5 V) stays within 2 "
-         "codes; exit 1 if a check fails",
+         "is written (not checked through ppdev, whose kernel answers from its own copy), the "
+         "data register reads back 0xAA, 0x55 and more, and a DAC -> ADC loopback sweep (17 "
+         "points, 0 to 2.5 V) stays within 2 codes; exit 1 if a check fails",
          "pinwork-cli --bench selftest"},
     };
     return commands;

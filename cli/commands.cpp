@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +19,13 @@ namespace {
 constexpr double kCodesPerVolt = 4096.0 / FULL_SCALE_VOLTS;
 
 std::string MissingPort(int lptNumber) {
+    // Off the bench the port table knows why the entry is 0 (the BIOS area unreadable, no
+    // driver) and what to do.
+    std::string reason = MissingLptReason(lptNumber - 1);
+    if (!reason.empty()) {
+        std::replace(reason.begin(), reason.end(), '\n', ' ');
+        return "Selected port doesn't exist: " + reason;
+    }
     char text[300];
     std::snprintf(text, sizeof text,
                   "Selected port doesn't exist: the BIOS data area records no address for "

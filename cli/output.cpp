@@ -282,8 +282,10 @@ std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double s
             t.Add(stamp);
             if (quoted) t.Add('"');
         }
+        // No reading is null in JSON, as in selftest's report; text and CSV keep -1.0.
         t.Add(",\"adc_volts\":");
-        t.AddVolts(row.adcVolts);
+        if (row.adcVolts < 0.0) t.Add("null");
+        else t.AddVolts(row.adcVolts);
         for (int i = 0; i < kPanelStatusLines; ++i) {
             t.Add(",\"");
             t.Add(kStatusLines[i].key);

@@ -36,15 +36,27 @@ std::string KernelNote(const PortsReport& report, std::uint16_t address) {
                         : "  no kernel port at this address";
 }
 
+// Why an entry has no address, in a few words.
+std::string MissingText(const PortsReport& r, int i) {
+    if (r.source[i] == LptSource::kOption) return "missing (the port named for it is not there)";
+    if (!r.biosReadable && r.source[i] == LptSource::kNone) return "missing (BIOS data area unreadable)";
+    return "missing (no address recorded)";
+}
+
 void PrintText(std::FILE* out, const PortsReport& r) {
     for (int i = 0; i < 3; ++i) {
         const unsigned address = r.table[i];
+        const char* source = LptSourceName(r.source[i]);
         if (address == 0) {
-            std::fprintf(out, "LPT%d  missing (no address recorded)\n", i + 1);
+            std::fprintf(out, "LPT%d  %s  %s\n", i + 1, MissingText(r, i).c_str(), source);
         } else {
-            std::fprintf(out, "LPT%d  %Xh (%u)%s\n", i + 1, address, address,
+            std::fprintf(out, "LPT%d  %Xh (%u)  %s%s\n", i + 1, address, address, source,
                          KernelNote(r, r.table[i]).c_str());
         }
+    }
+    if (r.originKnown) {
+        if (r.biosReadable) std::fprintf(out, "BIOS data area: read\n");
+        else std::fprintf(out, "BIOS data area: unreadable (%s)\n", r.biosFault.c_str());
     }
     if (!r.kernelListed) return;
     if (!r.kernelDriver) {
@@ -61,9 +73,10 @@ void PrintText(std::FILE* out, const PortsReport& r) {
 }
 
 // One table: the BIOS entries, then the kernel's ports that no BIOS entry names. The modes
-// are separated by spaces, so that a CSV field needs no quotes.
+// are separated by spaces, so that a CSV field needs no quotes. bios_readable is 1 or 0 on
+// the three entries and empty on the kernel's own rows.
 void PrintCsv(std::FILE* out, const PortsReport& r) {
-    std::fprintf(out, "port,address,kernel_device,modes\n");
+    std::fprintf(out, "port,address,source,bios_readable,kernel_device,modes\n");
     auto kernelFields = [&](const KernelPort* k) {
         if (k == nullptr) return std::string(",");
         std::string modes = k->modes;
@@ -73,12 +86,13 @@ void PrintCsv(std::FILE* out, const PortsReport& r) {
     for (int i = 0; i < 3; ++i) {
         const std::uint16_t a = r.table[i];
         const KernelPort* k = a == 0 ? nullptr : KernelAt(r, a);
-        if (a == 0) std::fprintf(out, "LPT%d,,,\n", i + 1);
-        else std::fprintf(out, "LPT%d,%u,%s\n", i + 1, unsigned{a}, kernelFields(k).c_str());
+        const std::string address = a == 0 ? "" : std::to_string(a);
+        std::fprintf(out, "LPT%d,%s,%s,%d,%s\n", i + 1, address.c_str(),
+                     LptSourceName(r.source[i]), r.biosReadable ? 1 : 0, kernelFields(k).c_str());
     }
     for (const KernelPort& k : r.kernel) {
         if (!InBiosTable(r, k.base)) {
-            std::fprintf(out, ",%u,%s\n", unsigned{k.base}, kernelFields(&k).c_str());
+            std::fprintf(out, ",%u,kernel,,%s\n", unsigned{k.base}, kernelFields(&k).c_str());
         }
     }
 }
@@ -99,6 +113,7 @@ void PrintJson(std::FILE* out, const PortsReport& r) {
         std::fprintf(out, "%s{\"port\":\"LPT%d\",\"address\":", i == 0 ? "" : ",", i + 1);
         if (a == 0) std::fprintf(out, "null,\"recorded\":false");
         else std::fprintf(out, "%u,\"recorded\":true", unsigned{a});
+        std::fprintf(out, ",\"source\":\"%s\"", LptSourceName(r.source[i]));
         if (r.kernelListed) {
             const KernelPort* k = a == 0 ? nullptr : KernelAt(r, a);
             if (k != nullptr) std::fprintf(out, ",\"kernel_device\":\"%s\"", Device(k->number).c_str());
@@ -106,7 +121,8 @@ void PrintJson(std::FILE* out, const PortsReport& r) {
         }
         std::fprintf(out, "}");
     }
-    std::fprintf(out, "],\"kernel_ports\":");
+    std::fprintf(out, "],\"bios_readable\":%s,\"kernel_ports\":",
+                 r.biosReadable ? "true" : "false");
     if (!r.kernelListed || !r.kernelDriver) {
         std::fprintf(out, "null}\n");
         return;
@@ -130,6 +146,17 @@ PortsReport GatherPorts(bool withKernel) {
     PortsReport report;
     DiscoverPorts();
     std::copy(App.LptAddrTable, App.LptAddrTable + 3, report.table);
+    const LptWordsOrigin origin = PhysicalMemoryLptOrigin();
+    report.originKnown = origin.known;
+    report.biosReadable = origin.biosRead;
+    report.biosFault = origin.biosFault;
+    for (int i = 0; i < 2; ++i) {
+        // A plain memory image is the bench's set of BIOS words.
+        report.source[i] = origin.known ? origin.source[i]
+                           : origin.biosRead ? LptSource::kBench
+                                             : LptSource::kNone;
+        report.missing[i] = origin.missing[i];
+    }
     report.kernelListed = withKernel;
     if (withKernel) {
         report.kernel = ListKernelPorts(Root(), &report.kernelDriver);

@@ -9,6 +9,7 @@
 
 #include "cli/args.h"
 #include "platform/io/kernel_ports.h"
+#include "platform/memory.h"
 
 namespace cli {
 
@@ -18,6 +19,11 @@ const std::string& KernelPortRoot();
 
 struct PortsReport {
     std::uint16_t table[3] = {0, 0, 0};  // LPT1..LPT3 as port discovery finds them
+    LptSource source[3] = {LptSource::kBios, LptSource::kBios, LptSource::kFixed};
+    bool biosReadable = true;            // the BIOS data area could be read
+    std::string biosFault;               // why it could not
+    bool originKnown = false;            // a real machine's source (not the bench's words)
+    std::string missing[2];              // LPT1, LPT2 with no address: why
     bool kernelListed = false;           // false on the simulated bench, which has no kernel
     bool kernelDriver = false;           // the kernel's parport driver is loaded
     std::vector<KernelPort> kernel;

@@ -27,6 +27,26 @@ void CheckStatus(SelfTestResult* r) {
     }
 }
 
+// 0xAA and 0x55 set each line against its neighbours, then the nibbles, all off, the top
+// line alone and all on. The order keeps the DAC from taking a word: whenever its chip
+// select (bit 7) is low the clock (bit 5) is low and stays low until chip select is high
+// again, so the converter sees no rising clock edge while selected.
+constexpr std::uint8_t kDataPatterns[] = {0xAA, 0x55, 0x0F, 0x00, 0x80, 0xFF, 0xF0};
+
+void CheckData(SelfTestResult* r) {
+    const std::uint8_t original = inp(App.LptBase);
+    for (std::uint8_t pattern : kDataPatterns) {
+        outp(App.LptBase, pattern);
+        const std::uint8_t read = inp(App.LptBase);
+        ++r->dataPatterns;
+        if (read != pattern && r->dataMismatches++ == 0) {
+            r->dataWrote = pattern;
+            r->dataRead = read;
+        }
+    }
+    outp(App.LptBase, original);
+}
+
 void CheckControl(SelfTestResult* r) {
     const std::uint8_t original = inp(App.ControlPort);
     const std::uint8_t kept = static_cast<std::uint8_t>(original & ~kControlLines);
@@ -51,15 +71,28 @@ void CheckLoopback(SelfTestResult* r) {
         p.volts = FULL_SCALE_VOLTS * i / (kSelfTestLoopbackPoints - 1);
         p.dacCode = DacCommand(0, p.volts).code;
         p.adcCode = AdcCode(AdcCommand(0));
-        if (p.adcCode < 0) {
-            ++r->notReady;
-        } else {
-            r->worstError = std::max(r->worstError, std::abs(p.adcCode - p.dacCode));
-        }
         r->points.push_back(p);
     }
     DacCommand(0, 0.0);
+    ScoreLoopback(r);
 }
+
+}  // namespace
+
+void ScoreLoopback(SelfTestResult* r) {
+    r->notReady = 0;
+    r->worstError = 0;
+    for (const LoopbackPoint& p : r->points) {
+        if (p.adcCode < 0) {
+            ++r->notReady;
+        } else {
+            // An ADC that reads low is as wrong as one that reads high.
+            r->worstError = std::max(r->worstError, std::abs(p.adcCode - p.dacCode));
+        }
+    }
+}
+
+namespace {
 
 const char* Verdict(bool passed) { return passed ? "pass" : "FAIL"; }
 
@@ -69,11 +102,22 @@ void PrintText(std::FILE* out, const SelfTestResult& r) {
                  kSelfTestStatusReads);
     if (r.StatusPassed()) std::fprintf(out, ", all 0x%02X (bits 7..3)\n", unsigned{r.firstStatus});
     else std::fprintf(out, ", %d differed from the first: a line floats or moves\n", r.statusChanges);
-    std::fprintf(out, "  control register  %s  %d patterns", Verdict(r.ControlPassed()),
-                 r.controlPatterns);
-    if (r.ControlPassed()) std::fprintf(out, " read back as written\n");
-    else std::fprintf(out, ", %d read back wrong (wrote 0x%02X, read 0x%02X)\n",
-                      r.controlMismatches, unsigned{r.controlWrote}, unsigned{r.controlRead});
+    if (!r.controlChecked) {
+        std::fprintf(out, "  control register  not checked: the kernel answers from its own "
+                          "copy\n");
+    } else {
+        std::fprintf(out, "  control register  %s  %d patterns", Verdict(r.ControlPassed()),
+                     r.controlPatterns);
+        if (r.ControlPassed()) std::fprintf(out, " read back as written\n");
+        else std::fprintf(out, ", %d read back wrong (wrote 0x%02X, read 0x%02X)\n",
+                          r.controlMismatches, unsigned{r.controlWrote}, unsigned{r.controlRead});
+    }
+    std::fprintf(out, "  data register     %s  %d patterns", Verdict(r.DataPassed()),
+                 r.dataPatterns);
+    if (r.DataPassed()) std::fprintf(out, " read back as written\n");
+    else std::fprintf(out, ", %d read back wrong (wrote 0x%02X, read 0x%02X): the data lines "
+                           "do not answer\n",
+                      r.dataMismatches, unsigned{r.dataWrote}, unsigned{r.dataRead});
     if (!r.loopbackRun) {
         std::fprintf(out, "  DAC -> ADC        not run (--no-loopback)\n");
     } else if (r.notReady > 0) {
@@ -92,7 +136,13 @@ void PrintText(std::FILE* out, const SelfTestResult& r) {
 void PrintCsv(std::FILE* out, const SelfTestResult& r) {
     std::fprintf(out, "check,passed,measured,limit\n");
     std::fprintf(out, "status_stable,%d,%d,0\n", r.StatusPassed(), r.statusChanges);
-    std::fprintf(out, "control_readback,%d,%d,0\n", r.ControlPassed(), r.controlMismatches);
+    // A check not made has empty passed and measured fields.
+    if (r.controlChecked) {
+        std::fprintf(out, "control_readback,%d,%d,0\n", r.ControlPassed(), r.controlMismatches);
+    } else {
+        std::fprintf(out, "control_readback,,,0\n");
+    }
+    std::fprintf(out, "data_readback,%d,%d,0\n", r.DataPassed(), r.dataMismatches);
     if (r.loopbackRun) {
         std::fprintf(out, "loopback,%d,", r.LoopbackPassed());
         if (r.notReady == 0) std::fprintf(out, "%d", r.worstError);
@@ -104,11 +154,21 @@ void PrintJson(std::FILE* out, const SelfTestResult& r) {
     std::fprintf(out,
                  "{\"address\":%u,\"passed\":%s,"
                  "\"status_stable\":{\"passed\":%s,\"reads\":%d,\"changes\":%d,\"value\":%u},"
-                 "\"control_readback\":{\"passed\":%s,\"patterns\":%d,\"mismatches\":%d}",
+                 "\"control_readback\":",
                  unsigned{r.address}, r.Passed() ? "true" : "false",
                  r.StatusPassed() ? "true" : "false", kSelfTestStatusReads, r.statusChanges,
-                 unsigned{r.firstStatus}, r.ControlPassed() ? "true" : "false",
-                 r.controlPatterns, r.controlMismatches);
+                 unsigned{r.firstStatus});
+    if (r.controlChecked) {
+        std::fprintf(out, "{\"passed\":%s,\"patterns\":%d,\"mismatches\":%d}",
+                     r.ControlPassed() ? "true" : "false", r.controlPatterns,
+                     r.controlMismatches);
+    } else {
+        // The check made no reading: null, with the reason.
+        std::fprintf(out, "{\"passed\":null,\"not_checked\":\"the kernel answers from its "
+                          "own copy\"}");
+    }
+    std::fprintf(out, ",\"data_readback\":{\"passed\":%s,\"patterns\":%d,\"mismatches\":%d}",
+                 r.DataPassed() ? "true" : "false", r.dataPatterns, r.dataMismatches);
     if (!r.loopbackRun) {
         std::fprintf(out, ",\"loopback\":null}\n");
         return;
@@ -133,7 +193,9 @@ SelfTestResult RunSelfTest(bool loopback) {
     SelfTestResult result;
     result.address = App.LptBase;
     CheckStatus(&result);
-    CheckControl(&result);
+    result.controlChecked = !ControlReadIsCopy();
+    if (result.controlChecked) CheckControl(&result);
+    CheckData(&result);
     if (loopback) CheckLoopback(&result);
     return result;
 }

@@ -22,6 +22,9 @@ enum {
 // Opens the port at `base`. On failure returns a negative PORT_ERR_* and puts a message that
 // names the port, the reason and what to do into `reason` (always ended by a zero byte).
 int OpenPort(std::uint16_t base, char* reason, std::size_t reasonSize);
+// True when a read of the open port's control register gives the driver's copy of the last
+// byte written rather than the port's own register (ppdev), so it proves nothing of the port.
+bool ControlReadIsCopy();
 // Releases the port; outp and inp then reach nothing. Also done at exit.
 void ClosePort();
 

@@ -26,6 +26,7 @@ enum {
     ATTR_MAX_VALUE = 730,         // numeric control: its maximum
     ATTR_PADDING = 739,           // numeric control: digits it pads to with leading zeros
     ATTR_ENABLED = 1271,          // timer control: 1 ticking, 0 stopped
+    ATTR_TEXT = 1800,             // text control: the line it shows (plain text)
 };
 
 // Status codes.
@@ -82,6 +83,10 @@ int SetCtrlVal(int panel, int control, std::uint16_t value) = delete;
 
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int GetCtrlAttribute(int panel, int control, int attribute, int* value);
+// A text attribute of a control (ATTR_TEXT); the text is UTF-8.
+int SetCtrlAttribute(int panel, int control, int attribute, const char* value);
+// Copies a text attribute into `buffer` (size `size`), always ended by a zero byte.
+int GetCtrlAttribute(int panel, int control, int attribute, char* buffer, std::size_t size);
 int SetPanelAttribute(int panel, int attribute, const char* value);
 // Copies the text attribute into `buffer` (size `size`), always ended by a zero byte.
 int GetPanelAttribute(int panel, int attribute, char* buffer, std::size_t size);

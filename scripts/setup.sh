@@ -41,6 +41,12 @@ fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    # No root and no sudo: say what is missing and how root installs it, in one line.
+    echo "pinwork: missing packages: ${missing[*]}; install them as root with:" \
+      "su -c 'apt-get install ${missing[*]}'" >&2
+    exit 1
+  fi
   sudo="sudo"
 fi
 echo "pinwork: installing ${missing[*]}"

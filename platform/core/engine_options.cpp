@@ -59,6 +59,20 @@ std::vector<PluginChoice> FreshPlugins() {
 
 constexpr long kMaxQuitAfterMs = 3600000;
 
+// --lpt1 PORT or --lpt2 PORT: an address, or a kernel port's device file where the system
+// has them.
+void TakeNamedPort(const char* name, const std::string& value, NamedPort* port,
+                   std::string* error) {
+    NamedPort named;
+    if (!ParseNamedPort(value, &named) || (named.device >= 0 && !MachineHasKernelPorts())) {
+        *error = std::string(name) + ": " + Quoted(value) +
+                 " is no port (an address such as 0xD010 or " +
+                 (MachineHasKernelPorts() ? "D010h, or /dev/parportN)" : "D010h)");
+        return;
+    }
+    *port = named;
+}
+
 // One engine option: its row and what taking it does. `value` is "" for a flag.
 struct EngineRow {
     OptionSpec spec;
@@ -78,6 +92,23 @@ const std::vector<EngineRow>& EngineRows() {
           MachineHasKernelPorts() ? "sudo pinwork --direct-io" : "pinwork --direct-io"},
          [](const std::string&, Seen* seen, std::string* error) {
              ChooseBackend("--direct-io", PortBackendKind::kDirect, seen, error);
+         }},
+        {{"--lpt1", 0, ValueKind::kText, "PORT", "", kEngineGroup,
+          MachineHasKernelPorts()
+              ? "the real port behind LPT1, in place of what the BIOS records: an address "
+                "(0xD010) or a kernel port's device file (/dev/parportN)"
+              : "the real port behind LPT1, in place of what the BIOS records: an address "
+                "(0xD010)",
+          "pinwork-cli --lpt1 0xD010 ports",
+          MachineHasKernelPorts() ? "pinwork --lpt1 /dev/parport0" : "pinwork --lpt1 0xD010"},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             TakeNamedPort("--lpt1", value, &seen->options.lpt[0], error);
+         }},
+        {{"--lpt2", 0, ValueKind::kText, "PORT", "", kEngineGroup,
+          "the real port behind LPT2, as --lpt1 for LPT1",
+          "pinwork-cli --lpt2 0xE000 --port LPT2 status", "pinwork --lpt2 0xE000"},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             TakeNamedPort("--lpt2", value, &seen->options.lpt[1], error);
          }},
         {{"--trace", 't', ValueKind::kFile, "FILE", "", kEngineGroup,
           "write every line change of the port to FILE as a Value Change Dump (GTKWave, "
@@ -218,6 +249,12 @@ EngineOptions EngineOptionReader::Finish(std::string* error) const {
         } else if (!choice.settingGiven.empty() && check && error->empty()) {
             *error = choice.settingGiven + " is a setting of " + choice.plugin->option.name +
                      ": it needs " + choice.plugin->option.name;
+        }
+    }
+    for (int n = 0; n < 2 && check && error->empty(); ++n) {
+        if (o.lpt[n].given && o.backend == PortBackendKind::kPlugin) {
+            *error = "--lpt" + std::to_string(n + 1) + " names a real port, which " + o.plugin +
+                     " does not reach";
         }
     }
     if (seen_->traceClock && o.traceFile.empty() && check && error->empty()) {

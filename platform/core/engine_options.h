@@ -12,6 +12,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/option_table.h"
 #include "platform/core/option_values.h"
+#include "platform/io/kernel_ports.h"
 #include "platform/memory.h"
 
 // The built-in backends, or one that registered as a plug-in (backend_plugin.h).
@@ -29,6 +30,7 @@ struct EngineOptions {
     int verbose = 0;                          // --verbose, -v: each step of the start on
                                               // stderr; twice (-vv): each port access too
     int quitAfterMs = -1;                     // pinwork --quit-after MS; -1: none
+    NamedPort lpt[2];                         // --lpt1, --lpt2: the real port behind each
 };
 
 struct ParsedOptions {

@@ -24,6 +24,7 @@ struct PortState {
     std::unique_ptr<PortBackend> port;
     std::uint16_t base = 0;
     bool warnedStray = false;
+    bool controlReadIsCopy = false;
 
     ~PortState() { gOpen = {}; }  // at exit: no access reaches the port as it is released
 };
@@ -101,6 +102,7 @@ void InstallPort(std::uint16_t base, std::unique_ptr<PortBackend> port) {
     s.port = std::move(port);
     s.base = s.port ? base : 0;
     s.warnedStray = false;
+    s.controlReadIsCopy = false;
     gOpen = {s.port.get(), s.base};
 }
 
@@ -127,11 +129,16 @@ int OpenPort(std::uint16_t base, char* reason, std::size_t reasonSize) {
         opened.port = s.decorator(std::move(opened.port));
     }
     InstallPort(base, std::move(opened.port));
+    s.controlReadIsCopy = opened.controlReadIsCopy;
     char note[96];
     std::snprintf(note, sizeof note, "the port at %Xh is open%s", base,
                   s.decorator ? ", its accesses observed (trace, bus view, -vv)" : "");
     VerboseNote(note);
     return PORT_OK;
+}
+
+bool ControlReadIsCopy() {
+    return State().port && State().controlReadIsCopy;
 }
 
 void ClosePort() {

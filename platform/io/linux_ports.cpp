@@ -2,10 +2,7 @@
 // area through /dev/mem with the kernel's port list where /dev/mem is closed.
 #include "platform/io/machine_ports.h"
 
-#include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/core/messages.h"
 #include "platform/core/verbose.h"
@@ -14,51 +11,15 @@
 #include "platform/io/ppdev_port.h"
 
 // The BIOS data area of a machine whose /dev/mem this user may not read (no root, or kernel
-// lockdown): the words of LPT1 to LPT3 are rebuilt from the kernel's own port list. The BIOS
-// numbers the legacy ports in the order it probes them, 3BCh, 378h, 278h, which is the order
-// taken here; ports at other addresses (add-in cards) have no BIOS word.
+// lockdown), or that records no port where the kernel has one (a PCIe card): LPT1 and LPT2
+// are filled from the kernel's own port list (KernelBackedBiosWords).
 PhysicalMemorySource BiosWordsWithKernelFallback(PhysicalMemorySource primary,
                                                  std::string procRoot) {
-    return [primary = std::move(primary), procRoot = std::move(procRoot), noted = false](
-               std::uint32_t address, void* dest, std::size_t count, std::string* why) mutable {
-        if (primary(address, dest, count, why)) {
-            return true;
-        }
-        constexpr std::uint32_t kFirstWord = 0x408;
-        constexpr std::uint16_t kProbeOrder[] = {0x3BC, 0x378, 0x278};
-        if (address < kFirstWord || address + count > kFirstWord + 6) {
-            return false;
-        }
-        bool driver = false;
-        const std::vector<KernelPort> ports = ListKernelPorts(procRoot, &driver);
-        if (!driver) {
-            *why += "; the kernel's parallel-port list is not there either";
-            return false;
-        }
-        std::uint8_t words[6] = {0};
-        int next = 0;
-        for (std::uint16_t legacy : kProbeOrder) {
-            for (const KernelPort& port : ports) {
-                if (port.base == legacy && next < 3) {
-                    words[2 * next] = static_cast<std::uint8_t>(legacy & 0xFF);
-                    words[2 * next + 1] = static_cast<std::uint8_t>(legacy >> 8);
-                    ++next;
-                }
-            }
-        }
-        std::memcpy(dest, words + (address - kFirstWord), count);
-        if (!noted) {
-            std::fprintf(stderr,
-                         "%s: cannot read the BIOS data area (%s); LPT1 and LPT2 are taken "
-                         "from the kernel's parallel-port list instead\n",
-                         ProgramName(), why->c_str());
-            noted = true;
-        }
-        return true;
-    };
+    const NamedPort none[2];
+    return KernelBackedBiosWords(std::move(primary), std::move(procRoot), none).read;
 }
 
-void InstallMachinePorts(PortBackendKind kind) {
+void InstallMachinePorts(PortBackendKind kind, const NamedPort named[2]) {
     if (kind == PortBackendKind::kDirect) {
         VerboseNote("port backend: direct I/O, x86 in/out instructions after ioperm");
         SetPortFactory(OpenDirectPort);
@@ -66,8 +27,8 @@ void InstallMachinePorts(PortBackendKind kind) {
         VerboseNote("port backend: ppdev, /dev/parportN through the kernel's parport driver");
         SetPortFactory(OpenPpdevPort);
     }
-    SetPhysicalMemorySource(
-        BiosWordsWithKernelFallback(DevMemSource(), RealPpdevSystem().procRoot));
+    KernelBackedWords words = KernelBackedBiosWords(DevMemSource(), RealPpdevSystem().procRoot, named);
+    SetPhysicalMemorySource(std::move(words.read), std::move(words.origin));
 }
 
 PhysicalMemorySource MachineMemorySource() {

@@ -5,11 +5,12 @@
 #pragma once
 
 #include "platform/core/engine_options.h"
+#include "platform/io/kernel_ports.h"
 #include "platform/memory.h"
 
 // Sets the port factory and the physical-memory source for a real-port backend
-// (kPpdev or kDirect).
-void InstallMachinePorts(PortBackendKind kind);
+// (kPpdev or kDirect), with the ports named for LPT1 and LPT2 at start (--lpt1, --lpt2).
+void InstallMachinePorts(PortBackendKind kind, const NamedPort named[2]);
 
 // Where physical-memory reads go before any option has chosen a source.
 PhysicalMemorySource MachineMemorySource();

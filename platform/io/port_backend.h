@@ -25,6 +25,9 @@ struct PortOpenResult {
     std::unique_ptr<PortBackend> port;  // null on failure
     int status = 0;                     // 0, or a negative PORT_ERR_* from io.h
     std::string reason;                 // on failure: the port, the reason and what to do
+    // The control register reads back the driver's own copy of the last byte written, not
+    // the port (ppdev: parport_pc answers PPRCONTROL from its soft copy).
+    bool controlReadIsCopy = false;
 };
 
 // How a backend names the port in its messages: "LPT at 378h".

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/io/kernel_ports.h"
 #include "platform/memory.h"
 
 struct IoRange {
@@ -36,6 +37,7 @@ std::optional<std::uint16_t> LptBaseOf(const std::vector<IoRange>& ranges);
 // The BIOS words of LPT1, LPT2 and LPT3 (0 = no port) and a note for the user, if any.
 struct LptWords {
     std::uint16_t word[3] = {0, 0, 0};
+    LptSource source[2] = {LptSource::kNone, LptSource::kNone};  // registry or assumed
     std::string note;
 };
 
@@ -52,3 +54,11 @@ using PortLister = std::function<bool(std::vector<ListedPort>* ports, std::strin
 // port list, read once at the first request; any note is written once to stderr. Other
 // addresses cannot be read.
 PhysicalMemorySource BiosWordsFromPortList(PortLister lister);
+
+// The same, with the words and where they came from reported (LptWordsOrigin), and LPT1 and
+// LPT2 taken from `named` (--lpt1, --lpt2: addresses only) where given.
+struct PortListWords {
+    PhysicalMemorySource read;
+    LptOriginReport origin;
+};
+PortListWords PortListBiosWords(PortLister lister, const NamedPort named[2]);

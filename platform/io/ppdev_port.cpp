@@ -171,6 +171,7 @@ PortOpenResult OpenPpdevPortWith(const PpdevSystem& system, std::uint16_t base) 
     }
     PortOpenResult result;
     result.port = std::make_unique<PpdevPort>(system, fd, label);
+    result.controlReadIsCopy = true;  // parport_pc's read_control returns its soft copy
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ui/panel_file.h"
 #include "platform/ui/panel_schema.h"
 #include "platform/ui/switch_widget.h"
+#include "platform/ui/text_widget.h"
 #include "platform/ui/timer_widget.h"
 #include "platform/ui/ui_engine.h"
 
@@ -27,6 +28,7 @@ QWidget* CreateControlWidget(const QString& className, QWidget* parent) {
     if (className == QLatin1String("PwRealNumeric")) return new PwRealNumeric(parent);
     if (className == QLatin1String("PwChooser")) return new PwChooser(parent);
     if (className == QLatin1String("PwTimer")) return new PwTimer(parent);
+    if (className == QLatin1String("PwText")) return new PwText(parent);
     return nullptr;
 }
 

@@ -262,7 +262,7 @@ QString AttributeFault(QStringView name, QStringView value) {
 bool IsWidgetClass(QStringView name) {
     // "Line" is Designer's name for a QFrame drawn as a line.
     return OneOf(name, {"QWidget", "QFrame", "Line", "QLabel", "QGroupBox", "PwLed", "PwSwitch",
-                        "PwNumeric", "PwRealNumeric", "PwChooser", "PwTimer"});
+                        "PwNumeric", "PwRealNumeric", "PwChooser", "PwTimer", "PwText"});
 }
 
 bool IsLayoutClass(QStringView name) {

@@ -23,6 +23,9 @@ int UiControl::getCtrlAttribute(int attribute, int* value) const {
     return UI_ERR_ATTRIBUTE;
 }
 
+int UiControl::setCtrlText(int, const QString&) { return UI_ERR_ATTRIBUTE; }
+int UiControl::getCtrlText(int, QString*) const { return UI_ERR_ATTRIBUTE; }
+
 void UiControl::operatorChanged() {
     // A copy: the callback of the first event may discard the panel and this control.
     const auto sink = sink_;

@@ -45,6 +45,9 @@ public:
     // attribute cannot take. Dimming is common to all visible controls.
     virtual int setCtrlAttribute(int attribute, int value);
     virtual int getCtrlAttribute(int attribute, int* value) const;
+    // A text attribute (ATTR_TEXT); UI_ERR_ATTRIBUTE where the control has none.
+    virtual int setCtrlText(int /*attribute*/, const QString& /*text*/);
+    virtual int getCtrlText(int /*attribute*/, QString* /*text*/) const;
 
     // Checked once the panel file is loaded: a property value the control cannot work with.
     virtual QString configError() const { return {}; }

@@ -110,6 +110,36 @@ int GetCtrlAttribute(int panel, int control, int attribute, int* value) {
     return value == nullptr ? UI_ERR_ATTRIBUTE : slot->control->getCtrlAttribute(attribute, value);
 }
 
+int SetCtrlAttribute(int panel, int control, int attribute, const char* value) {
+    int status = 0;
+    ui::ControlSlot* slot = ui::FindControl(panel, control, &status);
+    if (slot == nullptr) {
+        return status;
+    }
+    return value == nullptr ? UI_ERR_ATTRIBUTE
+                            : slot->control->setCtrlText(attribute, QString::fromUtf8(value));
+}
+
+int GetCtrlAttribute(int panel, int control, int attribute, char* buffer, std::size_t size) {
+    int status = 0;
+    ui::ControlSlot* slot = ui::FindControl(panel, control, &status);
+    if (slot == nullptr) {
+        return status;
+    }
+    QString text;
+    if (const int got = slot->control->getCtrlText(attribute, &text); got != UI_OK) {
+        return got;
+    }
+    if (buffer == nullptr || size == 0) {
+        return UI_ERR_TRUNCATED;
+    }
+    const QByteArray bytes = text.toUtf8();
+    const std::size_t n = std::min(static_cast<std::size_t>(bytes.size()), size - 1);
+    std::memcpy(buffer, bytes.constData(), n);
+    buffer[n] = '\0';
+    return n < static_cast<std::size_t>(bytes.size()) ? UI_ERR_TRUNCATED : UI_OK;
+}
+
 int SetPanelAttribute(int panel, int attribute, const char* value) {
     ui::Panel* p = ui::FindPanel(panel);
     if (p == nullptr) {

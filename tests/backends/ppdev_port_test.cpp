@@ -21,66 +21,15 @@
 #include "platform/io.h"
 #include "port/spp.h"
 #include "spi/spi.h"
+#include "fake_ppdev_kernel.h"
 #include "temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFd = 7;
-
-std::string RequestName(unsigned long request) {
-    static const std::map<unsigned long, std::string> names = {
-        {PPEXCL, "PPEXCL"},         {PPCLAIM, "PPCLAIM"},     {PPRELEASE, "PPRELEASE"},
-        {PPWDATA, "PPWDATA"},       {PPRDATA, "PPRDATA"},     {PPRSTATUS, "PPRSTATUS"},
-        {PPWCONTROL, "PPWCONTROL"}, {PPRCONTROL, "PPRCONTROL"},
-    };
-    const auto it = names.find(request);
-    return it == names.end() ? "ioctl " + std::to_string(request) : it->second;
-}
-
-// The kernel's side: logs each call as text, answers register reads from `registers` and
-// fails the calls named in `failures` with their errno.
-struct FakeKernel {
-    std::vector<std::string> log;
-    std::vector<std::string> warnings;
-    std::vector<std::string> notes;
-    std::map<std::string, int> failures;  // "open", "PPCLAIM", ... -> errno
-    std::map<unsigned long, unsigned char> registers = {
-        {PPRDATA, 0x5A}, {PPRSTATUS, 0x7F}, {PPRCONTROL, 0xE4}};
-
-    PpdevSystem System(const fs::path& root) {
-        PpdevSystem s;
-        s.procRoot = (root / "proc").string();
-        s.devRoot = (root / "dev").string();
-        s.open = [this](const std::string& path) {
-            log.push_back("open " + fs::path(path).filename().string());
-            return failures.count("open") ? -failures["open"] : kFd;
-        };
-        s.ioctl = [this](int fd, unsigned long request, void* arg) {
-            const std::string name = RequestName(request);
-            std::string entry = std::to_string(fd) + " " + name;
-            if (request == PPWDATA || request == PPWCONTROL) {
-                entry += " " + std::to_string(*static_cast<unsigned char*>(arg));
-            }
-            log.push_back(entry);
-            if (failures.count(name)) {
-                return -failures[name];
-            }
-            if (registers.count(request)) {
-                *static_cast<unsigned char*>(arg) = registers[request];
-            }
-            return 0;
-        };
-        s.close = [this](int fd) {
-            log.push_back("close " + std::to_string(fd));
-            return 0;
-        };
-        s.warn = [this](const std::string& message) { warnings.push_back(message); };
-        s.note = [this](const std::string& message) { notes.push_back(message); };
-        return s;
-    }
-};
+using pinwork_test::FakeKernel;
+using pinwork_test::kFd;
 
 // Two ports that the kernel numbered opposite to the BIOS: the BIOS's LPT1 at 378h is
 // parport1, its LPT2 at 278h is parport0.
@@ -147,8 +96,9 @@ TEST_F(Ppdev, EachRegisterAccessIsOneIoctlWithTheByteRaw) {
     port.WriteData(0xA5);
     port.WriteControl(0x0B);  // the inverted control bits pass as written
     EXPECT_EQ(port.ReadStatus(), 0x7F);  // BUSY not flipped
+    kernel.dataLines = 0x5A;
     EXPECT_EQ(port.ReadData(), 0x5A);
-    EXPECT_EQ(port.ReadControl(), 0xE4);
+    EXPECT_EQ(port.ReadControl(), 0x0B) << "the kernel's copy of the last PPWCONTROL";
     EXPECT_EQ(kernel.log, (Log{"7 PPWDATA 165", "7 PPWCONTROL 11", "7 PPRSTATUS", "7 PPRDATA",
                                "7 PPRCONTROL"}));
 }
@@ -193,7 +143,7 @@ TEST_F(Ppdev, AConverterTickMakesOneIoctlPerAccessAndNoOther) {
     App.StatusPort = 0x379;
     App.ControlPort = 0x37A;
     kernel.log.clear();
-    kernel.registers[PPRSTATUS] = 0x08;  // ERROR high: the ADC is ready at once
+    kernel.status = 0x08;  // ERROR high: the ADC is ready at once
 
     InizailizeSpiBus(0x05);
     GetADC();

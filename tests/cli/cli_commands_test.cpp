@@ -60,16 +60,21 @@ TEST_P(CliOutput, IsWholeAndExact) {
 // pin 15 is high with the ADC idle; the unused status bits 0 to 2 read 1. BUSY is inverted
 // at its pin, and so are STROBE, AUTOFEED and SELECT IN.
 const OutputCase kOutputs[] = {
-    {"ports_text", {"ports"}, "text", "LPT1  378h (888)\nLPT2  278h (632)\nLPT3  D000h (53248)\n"},
+    // Each entry says where its address came from: the bench's BIOS words, LPT3's fixed D000h.
+    {"ports_text", {"ports"}, "text",
+     "LPT1  378h (888)  bench\nLPT2  278h (632)  bench\nLPT3  D000h (53248)  fixed\n"},
     {"ports_missing_text", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "text",
-     "LPT1  3BCh (956)\nLPT2  missing (no address recorded)\nLPT3  D000h (53248)\n"},
+     "LPT1  3BCh (956)  bench\nLPT2  missing (no address recorded)  bench\n"
+     "LPT3  D000h (53248)  fixed\n"},
     // The bench is a PC without a kernel: no kernel port list beside the BIOS's.
     {"ports_missing_csv", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "csv",
-     "port,address,kernel_device,modes\nLPT1,956,,\nLPT2,,,\nLPT3,53248,,\n"},
+     "port,address,source,bios_readable,kernel_device,modes\n"
+     "LPT1,956,bench,1,,\nLPT2,,bench,1,,\nLPT3,53248,fixed,1,,\n"},
     {"ports_missing_json", {"--bench-lpt1=0x3BC", "--bench-lpt2=0", "ports"}, "json",
-     R"({"ports":[{"port":"LPT1","address":956,"recorded":true},)"
-     R"({"port":"LPT2","address":null,"recorded":false},)"
-     R"({"port":"LPT3","address":53248,"recorded":true}],"kernel_ports":null})" "\n"},
+     R"({"ports":[{"port":"LPT1","address":956,"recorded":true,"source":"bench"},)"
+     R"({"port":"LPT2","address":null,"recorded":false,"source":"bench"},)"
+     R"({"port":"LPT3","address":53248,"recorded":true,"source":"fixed"}],)"
+     R"("bios_readable":true,"kernel_ports":null})" "\n"},
 
     {"data_text", {"data", "0xA5"}, "text",
      "Data register at 378h: wrote 0xA5 (0b10100101, 165)\n"},
@@ -448,6 +453,14 @@ TEST(CliBench, EachCallStartsAFreshBench) {
     EXPECT_TRUE(Has(RunCli({"--help"}).out, "starts a fresh simulated bench"));
 }
 
+// A port named for LPT1 or LPT2 is a real one: the bench, which reaches none, refuses it.
+TEST(CliPortsNamed, TheBenchRefusesARealPortNamedForLpt1OrLpt2) {
+    const Outcome run = RunCli({"--bench", "--lpt2", "0x278", "ports"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Has(run.err, "--lpt2 names a real port, which --bench does not reach")) << run.err;
+}
+
 // --- selftest ---
 
 TEST(CliSelfTest, PassesOnTheBenchAndFailsWithAFaultyAdc) {
@@ -460,6 +473,8 @@ TEST(CliSelfTest, PassesOnTheBenchAndFailsWithAFaultyAdc) {
         {{"--bench-adc", "dead"}, 1, "loopback,0,,2"},
         {{"--bench-adc=absent"}, 1, "loopback,0,4095,2"},  // a floating line reads all ones
         {{"--bench-adc-volts", "2.5"}, 1, "loopback,0,4095,2"},
+        // Reading low fails as reading high does: 0 V against the sweep's top code.
+        {{"--bench-adc-volts", "0"}, 1, "loopback,0,4095,2"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--bench", "selftest", "--format", "csv"};
@@ -468,11 +483,12 @@ TEST(CliSelfTest, PassesOnTheBenchAndFailsWithAFaultyAdc) {
         const Outcome run = RunCli(args);
         EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
         const std::vector<std::string> lines = Lines(run.out);
-        ASSERT_EQ(lines.size(), 4u) << run.out;
+        ASSERT_EQ(lines.size(), 5u) << run.out;
         EXPECT_EQ(lines[0], "check,passed,measured,limit");
         EXPECT_EQ(lines[1], "status_stable,1,0,0");
         EXPECT_EQ(lines[2], "control_readback,1,0,0");
-        EXPECT_EQ(lines[3], c.loopbackRow);
+        EXPECT_EQ(lines[3], "data_readback,1,0,0");
+        EXPECT_EQ(lines[4], c.loopbackRow);
         EXPECT_EQ(Lines(run.err).size(), c.exitStatus == 0 ? 0u : 1u) << run.err;
     }
 }

@@ -69,9 +69,9 @@ protected:
 
 TEST_F(KernelPorts, TextSaysForEachBiosEntryWhetherTheKernelHasAPortThere) {
     EXPECT_EQ(Print(cli::OutputFormat::kText, cli::GatherPorts(true)),
-              "LPT1  378h (888)  kernel port /dev/parport1\n"
-              "LPT2  3BCh (956)  no kernel port at this address\n"
-              "LPT3  D000h (53248)  no kernel port at this address\n"
+              "LPT1  378h (888)  bench  kernel port /dev/parport1\n"
+              "LPT2  3BCh (956)  bench  no kernel port at this address\n"
+              "LPT3  D000h (53248)  fixed  no kernel port at this address\n"
               "Kernel ports (" + proc().string() + "):\n"
               "/dev/parport0 278h (632)  PCSPP,TRISTATE\n"
               "/dev/parport1 378h (888)  PCSPP,TRISTATE,COMPAT,EPP,ECP\n"
@@ -80,19 +80,19 @@ TEST_F(KernelPorts, TextSaysForEachBiosEntryWhetherTheKernelHasAPortThere) {
 
 TEST_F(KernelPorts, CsvIsOneTableWithTheKernelsOtherPortsAfterTheBiosEntries) {
     EXPECT_EQ(Print(cli::OutputFormat::kCsv, cli::GatherPorts(true)),
-              "port,address,kernel_device,modes\n"
-              "LPT1,888,/dev/parport1,PCSPP TRISTATE COMPAT EPP ECP\n"
-              "LPT2,956,,\n"
-              "LPT3,53248,,\n"
-              ",632,/dev/parport0,PCSPP TRISTATE\n"
-              ",59392,/dev/parport2,PCSPP\n");
+              "port,address,source,bios_readable,kernel_device,modes\n"
+              "LPT1,888,bench,1,/dev/parport1,PCSPP TRISTATE COMPAT EPP ECP\n"
+              "LPT2,956,bench,1,,\n"
+              "LPT3,53248,fixed,1,,\n"
+              ",632,kernel,,/dev/parport0,PCSPP TRISTATE\n"
+              ",59392,kernel,,/dev/parport2,PCSPP\n");
 }
 
 TEST_F(KernelPorts, JsonNamesTheKernelDeviceOfEachEntry) {
     const std::string json = Print(cli::OutputFormat::kJson, cli::GatherPorts(true));
     for (const char* part :
-         {"{\"port\":\"LPT1\",\"address\":888,\"recorded\":true,\"kernel_device\":\"/dev/parport1\"}",
-          "{\"port\":\"LPT3\",\"address\":53248,\"recorded\":true,\"kernel_device\":null}",
+         {"{\"port\":\"LPT1\",\"address\":888,\"recorded\":true,\"source\":\"bench\",\"kernel_device\":\"/dev/parport1\"}",
+          "{\"port\":\"LPT3\",\"address\":53248,\"recorded\":true,\"source\":\"fixed\",\"kernel_device\":null}",
           "{\"device\":\"/dev/parport2\",\"address\":59392,\"modes\":\"PCSPP\"}"}) {
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
     }
@@ -101,7 +101,7 @@ TEST_F(KernelPorts, JsonNamesTheKernelDeviceOfEachEntry) {
 TEST_F(KernelPorts, WithoutTheDriverEveryBiosEntryLacksAKernelPort) {
     cli::SetKernelPortRoot((dir.path() / "nothing").string());
     const std::string text = Print(cli::OutputFormat::kText, cli::GatherPorts(true));
-    EXPECT_NE(text.find("LPT3  D000h (53248)  (kernel: no parport driver loaded)\n"),
+    EXPECT_NE(text.find("LPT3  D000h (53248)  fixed  (kernel: no parport driver loaded)\n"),
               std::string::npos) << text;
     EXPECT_NE(text.find("sudo modprobe parport_pc ppdev"), std::string::npos) << text;
     EXPECT_NE(Print(cli::OutputFormat::kJson, cli::GatherPorts(true)).find("\"kernel_ports\":null"),

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "{\"time_s\":1.000,\"adc_volts\":2.4993896484375,\"busy\":0,\"ack\":1,"
                   "\"paper_end\":1,\"select\":0,\"control\":4}\n"},
         GoldenRow{"json_never_ready", kJson, 7.25, {-1.0, 0xF0, 0x0A},
-                  "{\"time_s\":7.250,\"adc_volts\":-1.0,\"busy\":1,\"ack\":1,\"paper_end\":1,"
+                  "{\"time_s\":7.250,\"adc_volts\":null,\"busy\":1,\"ack\":1,\"paper_end\":1,"
                   "\"select\":1,\"control\":10}\n"}),
     [](const testing::TestParamInfo<GoldenRow>& info) { return info.param.name; });
 
@@ -124,11 +124,12 @@ std::string PrintfRow(OutputFormat format, double seconds, const TickRow& row,
         std::snprintf(text, sizeof text, "%.3f,%s,%d,%d,%d,%d,%u\n", seconds, adc.c_str(), b[0],
                       b[1], b[2], b[3], control);
         break;
-    case OutputFormat::kJson:
+    case OutputFormat::kJson:  // no reading is null, as in selftest's report
         std::snprintf(text, sizeof text,
                       "{\"time_s\":%.3f,\"adc_volts\":%s,\"busy\":%d,\"ack\":%d,"
                       "\"paper_end\":%d,\"select\":%d,\"control\":%u}\n",
-                      seconds, adc.c_str(), b[0], b[1], b[2], b[3], control);
+                      seconds, row.adcVolts < 0.0 ? "null" : adc.c_str(), b[0], b[1], b[2],
+                      b[3], control);
         break;
     }
     return text;

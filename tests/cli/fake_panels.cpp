@@ -11,6 +11,7 @@ namespace {
 struct Panels {
     std::map<std::pair<int, int>, Value> values;
     std::map<std::pair<int, int>, int> attributes;  // (panel, control * 10000 + attribute)
+    std::map<std::pair<int, int>, std::string> texts;  // the same key, text attributes
     std::string popup;
 };
 
@@ -52,6 +53,11 @@ int Attribute(int panel, int control, int attribute) {
     return it == State().attributes.end() ? -1 : it->second;
 }
 
+std::string Text(int panel, int control, int attribute) {
+    const auto it = State().texts.find({panel, control * 10000 + attribute});
+    return it == State().texts.end() ? std::string() : it->second;
+}
+
 const std::string& LastPopup() {
     return State().popup;
 }
@@ -81,6 +87,10 @@ int SetCtrlVal(int panel, int control, double value) {
 }
 int SetCtrlAttribute(int panel, int control, int attribute, int value) {
     fake_panels::State().attributes[{panel, control * 10000 + attribute}] = value;
+    return UI_OK;
+}
+int SetCtrlAttribute(int panel, int control, int attribute, const char* value) {
+    fake_panels::State().texts[{panel, control * 10000 + attribute}] = value;
     return UI_OK;
 }
 int SetPanelAttribute(int /*panel*/, int /*attribute*/, const char* /*value*/) {

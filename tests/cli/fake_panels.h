@@ -16,6 +16,7 @@ void Clear();  // forgets every control value, attribute and pop-up
 void Set(int panel, int control, Value value);
 Value Get(int panel, int control);  // int 0 for a control never set
 int Attribute(int panel, int control, int attribute);  // -1 when never set
+std::string Text(int panel, int control, int attribute);  // "" when never set
 const std::string& LastPopup();  // "title: message" of the last MessagePopup, or ""
 
 }  // namespace fake_panels

@@ -74,8 +74,15 @@ scenario_one_port() {
     expect device-file-port ok '^Status register at 379h: 0xD8'
     # The port answers through ppdev; no converters are wired to the emulated port, so the
     # loopback sweep must fail.
+    # Through ppdev the kernel answers control reads from its own copy: that row is no check.
     run $CLI --port /dev/parport0 selftest --no-loopback
-    expect selftest-port ok '^  status lines +pass' '^  control register +pass' '^Result: pass$'
+    expect selftest-port ok '^  status lines +pass' \
+        '^  control register  not checked: the kernel answers from its own copy$' \
+        '^  data register +pass  7 patterns read back as written$' '^Result: pass$'
+    run $CLI --direct-io --port 0x378 selftest --no-loopback
+    expect selftest-direct ok '^  status lines +pass' \
+        '^  control register +pass  4 patterns read back as written$' \
+        '^  data register +pass  7 patterns read back as written$' '^Result: pass$'
     run $CLI --verbose selftest
     expect selftest-no-converters refused '^  DAC -> ADC +FAIL' '^Result: FAIL$' \
         'exclusive access granted \(PPEXCL\)' 'port claimed \(PPCLAIM\)'
@@ -237,6 +244,55 @@ scenario_faults() {
     run $CLI ports
     expect lockdown-bios-message ok 'kernel lockdown is on' \
         "taken from the kernel's parallel-port list" '^LPT1 +378h'
+}
+
+# A port at a base address the BIOS does not probe, as a PCIe card's is (D010h): the BIOS
+# data area records no port, the kernel's driver is told where it is (io=), and a user in
+# group lp, who may not read /dev/mem, reaches it by the kernel's list.
+scenario_pcie_port() {
+    load_modules parport
+    insmod /lib/modules/parport_pc.ko io=0xd010 irq=none ||
+        fail insmod-parport_pc "the module did not load with io=0xd010"
+    load_modules ppdev
+    run cat /proc/sys/dev/parport/parport0/base-addr
+    expect pcie-proc-base-addr ok '^53264[[:space:]]'
+    run $PROBE bios
+    expect pcie-bios-records-none ok '^LPT1 0h LPT2 0h$'
+    chown 0:$LP_GROUP /dev/parport0
+    chmod 0660 /dev/parport0
+
+    run $AS_LP_MEMBER $CLI ports
+    expect pcie-ports-as-user ok '^LPT1 +D010h \(53264\) +kernel +kernel port /dev/parport0$' \
+        '^LPT2 +missing \(BIOS data area unreadable\) +none$' \
+        '^BIOS data area: unreadable \(cannot open /dev/mem: Permission denied' \
+        '^/dev/parport0 +D010h \(53264\)'
+    run $AS_LP_MEMBER $CLI --format json ports
+    expect pcie-ports-json-as-user ok \
+        '"port":"LPT1","address":53264,"recorded":true,"source":"kernel","kernel_device":"/dev/parport0"' \
+        '"port":"LPT2","address":null,"recorded":false,"source":"none"' '"bios_readable":false'
+    run $AS_LP_MEMBER $CLI --port /dev/parport0 selftest --no-loopback
+    expect pcie-selftest-device-as-user ok '^Self-test of the port at D010h$' \
+        '^  status lines +pass' \
+        '^  control register  not checked: the kernel answers from its own copy$' \
+        '^  data register +pass  7 patterns read back as written$' '^Result: pass$'
+    # LPT1 by its name: the panels' discovery, the same code, gives D010h.
+    run $AS_LP_MEMBER $CLI --port LPT1 selftest --no-loopback --format csv
+    expect pcie-selftest-lpt1-as-user ok '^status_stable,1,0,0$' '^control_readback,,,0$' \
+        '^data_readback,1,0,0$'
+    run $CLI --direct-io --port 0xD010 selftest --no-loopback
+    expect pcie-selftest-direct ok '^  status lines +pass' \
+        '^  control register +pass  4 patterns read back as written$' \
+        '^  data register +pass  7 patterns read back as written$' '^Result: pass$'
+
+    # As root the BIOS data area is read, and records no port: the kernel's fills LPT1.
+    run $CLI ports
+    expect pcie-ports-root ok '^LPT1 +D010h \(53264\) +kernel ' \
+        '^LPT2 +missing \(no address recorded\) +bios$' '^BIOS data area: read$'
+    # Named at start, the port is LPT2's, and LPT1 is left without one.
+    run $CLI --lpt2 /dev/parport0 ports
+    expect pcie-lpt2-named ok '^LPT2 +D010h \(53264\) +option ' '^LPT1 +missing'
+    run $AS_LP_MEMBER $CLI --lpt1 0xD010 --port LPT1 status
+    expect pcie-lpt1-named-status ok '^Status register at D011h: 0x'
 }
 
 # Not a check of behaviour: the figures of ppdev_benchmarks (pinwork-cli's ticks through

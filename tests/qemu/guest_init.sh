@@ -24,6 +24,7 @@ case "$scenario" in
     two-ports) scenario_two_ports ;;
     no-port) scenario_no_port ;;
     faults) scenario_faults ;;
+    pcie-port) scenario_pcie_port ;;
     bench) scenario_bench ;;
     *) echo "PINWORK-CHECK FAIL scenario: unknown scenario '$scenario'" ;;
 esac

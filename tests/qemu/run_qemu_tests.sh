@@ -13,7 +13,7 @@
 #                          SCENARIO...
 # With --backend-tests, the backends' own GoogleTest cases for a real port, which skip on a
 # machine without one, run in the one-port guest.
-# Scenarios: one-port two-ports no-port faults, and bench (not a test: the figures of
+# Scenarios: one-port two-ports no-port faults pcie-port, and bench (not a test: the figures of
 # --ppdev-benchmarks on one port, which scripts/qemu-bench.sh asks for). Exit 0 all passed, 1 a failure, 77 skipped
 # (the reason is printed) where QEMU or the kernel package cannot be had.
 set -euo pipefail
@@ -29,7 +29,7 @@ declare -A EXPECTED=(
               ppdev-registers direct-registers data-ppdev-to-direct data-direct-to-ppdev
               control-ppdev-to-direct status-same cli-data-written cli-data cli-direct-data
               cli-status cli-control-written cli-control lpt3-no-kernel-port ports-kernel
-              device-file-port selftest-port selftest-no-converters"
+              device-file-port selftest-port selftest-direct selftest-no-converters"
   [two-ports]="bios-lpt1 bios-lpt2 proc-numbering ports-both lpt1-parport1
                lpt2-not-parport1 lpt2-parport0 lpt1-not-parport0 cli-lpt1-reaches-378
                cli-lpt2-reaches-278 device-parport1-reaches-378"
@@ -40,6 +40,9 @@ declare -A EXPECTED=(
             bios-as-user-message lpt1-by-name-as-user holder-claimed busy-message busy-message-user busy-released
             lp-busy-message lp-released direct-privilege-message lockdown-privilege-message
             lockdown-bios-message"
+  [pcie-port]="pcie-proc-base-addr pcie-bios-records-none pcie-ports-as-user
+               pcie-ports-json-as-user pcie-selftest-device-as-user pcie-selftest-lpt1-as-user
+               pcie-selftest-direct pcie-ports-root pcie-lpt2-named pcie-lpt1-named-status"
   [bench]="ppdev-benchmarks"
 )
 # The -parallel options of each scenario's machine, relative to its log directory.
@@ -48,6 +51,9 @@ declare -A PARALLEL=(
   [two-ports]="-parallel file:lpt-a.out -parallel file:lpt-b.out"
   [no-port]="-parallel none"
   [faults]="-parallel file:lpt.out"
+  # A port where a PCIe card's would be: at D010h, which the BIOS does not probe.
+  [pcie-port]="-parallel none -chardev file,id=lpt,path=lpt.out
+               -device isa-parallel,chardev=lpt,iobase=0xd010,irq=7"
   [bench]="-parallel file:lpt.out"
 )
 
@@ -72,7 +78,7 @@ mkdir -p "$work" && work="$(cd "$work" && pwd)"   # each boot runs in its own di
 [[ -z "$backend_tests" || -x "$backend_tests" ]] || die "no test program $backend_tests"
 [[ -z "$ppdev_benchmarks" || -x "$ppdev_benchmarks" ]] || die "no program $ppdev_benchmarks"
 [[ -z "$backend_tests" ]] || EXPECTED[one-port]+=" backend-real-ppdev backend-real-direct"
-((${#scenarios[@]})) || scenarios=(one-port two-ports no-port faults)
+((${#scenarios[@]})) || scenarios=(one-port two-ports no-port faults pcie-port)
 for s in "${scenarios[@]}"; do [[ -n "${EXPECTED[$s]:-}" ]] || die "unknown scenario $s"; done
 
 [[ "$(uname -m)" == x86_64 ]] ||

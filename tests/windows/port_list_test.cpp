@@ -136,4 +136,46 @@ TEST(PortWordsSource, TheFallbackNoteGoesToStderrOnceAndOtherAddressesFail) {
     EXPECT_NE(why.find("no access to physical memory"), std::string::npos) << why;
 }
 
+// Where each word came from: the registry, the conventional addresses assumed where it lists
+// none, or a port named at start, which wins over both.
+TEST(PortWordsSource, ReportsTheSourceOfEachWord) {
+    const NamedPort none[2];
+    PortListWords listed = PortListBiosWords(
+        [](std::vector<ListedPort>* ports, std::string*) {
+            ports->push_back({"LPT1", {{0xE000, 0xE007}}});
+            return true;
+        },
+        none);
+    LptWordsOrigin o = listed.origin();
+    EXPECT_TRUE(o.known);
+    EXPECT_FALSE(o.biosRead);
+    EXPECT_EQ(o.word[0], 0xE000);
+    EXPECT_EQ(o.source[0], LptSource::kRegistry);
+    EXPECT_EQ(o.word[1], 0);
+    EXPECT_EQ(o.source[1], LptSource::kNone);
+    EXPECT_NE(o.missing[1].find("--lpt2 ADDRESS"), std::string::npos) << o.missing[1];
+
+    ::testing::internal::CaptureStderr();
+    PortListWords assumed = PortListBiosWords(
+        [](std::vector<ListedPort>*, std::string*) { return true; }, none);
+    o = assumed.origin();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(o.source[0], LptSource::kAssumed);
+    EXPECT_EQ(o.source[1], LptSource::kAssumed);
+
+    NamedPort named[2];
+    ASSERT_TRUE(ParseNamedPort("0xD010", &named[1]));
+    ::testing::internal::CaptureStderr();
+    PortListWords withName = PortListBiosWords(
+        [](std::vector<ListedPort>*, std::string*) { return true; }, named);
+    std::uint8_t word[2] = {0, 0};
+    std::string why;
+    ASSERT_TRUE(withName.read(0x40A, word, 2, &why));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(word[0] | (word[1] << 8), 0xD010);
+    o = withName.origin();
+    EXPECT_EQ(o.source[1], LptSource::kOption);
+    EXPECT_EQ(o.source[0], LptSource::kAssumed);
+}
+
 }  // namespace

@@ -99,7 +99,9 @@ ports)
     rc=$?
     [ "$rc" = 0 ] || fail "exit status $rc"
     # No kernel columns filled: Windows has no kernel port list.
-    printf 'port,address,kernel_device,modes\nLPT1,888,,\nLPT2,632,,\nLPT3,53248,,\n' \
+    # The addresses are the assumed ones, and the BIOS data area is closed to programs.
+    printf '%s\n' port,address,source,bios_readable,kernel_device,modes \
+        LPT1,888,assumed,0,, LPT2,632,assumed,0,, LPT3,53248,fixed,0,, \
         | cmp -s - win.out \
         || fail "not the conventional ports"
     [ "$(grep -c 'conventional 378h and 278h' win.err)" = 1 ] || fail "no note, or more than one"
@@ -112,10 +114,10 @@ help)
     "$linux_cli" --help >linux.out 2>linux.err
     [ "$rc" = 0 ] || fail "exit status $rc"
     # The entries that differ, each its label line and the lines under it, are left out of
-    # both: --direct-io, --port and the ports command.
+    # both: --direct-io, --port, --lpt1 and the ports command.
     without_system() {
         awk '/^  [^ ]/ || /^      --/ || /^[^ ]/ || /^$/ { skip = 0 }
-             /^      --direct-io / || /^  -p, --port / || /^  ports / { skip = 1 }
+             /^      --direct-io / || /^      --lpt1 / || /^  -p, --port / || /^  ports / { skip = 1 }
              !skip { print }' "$1"
     }
     cmp -s <(without_system linux.out) <(without_system win.out) \

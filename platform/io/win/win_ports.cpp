@@ -8,10 +8,11 @@
 #include "platform/io/port_list.h"
 #include "platform/io/win/pnp_ports.h"
 
-void InstallMachinePorts(PortBackendKind) {
+void InstallMachinePorts(PortBackendKind, const NamedPort named[2]) {
     VerboseNote("port backend: the port-I/O driver's DLL, inpoutx64.dll");
     SetPortFactory(OpenPortDll);
-    SetPhysicalMemorySource(BiosWordsFromPortList(ListPnpPorts));
+    PortListWords words = PortListBiosWords(ListPnpPorts, named);
+    SetPhysicalMemorySource(std::move(words.read), std::move(words.origin));
 }
 
 PhysicalMemorySource MachineMemorySource() {
