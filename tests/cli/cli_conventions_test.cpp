@@ -194,6 +194,21 @@ TEST(CliConventions, NumbersInTheDocumentedFormsOnly) {
     }
 }
 
+// Whether `example` uses the option: by its name (alone or with "=value"), its short form,
+// or its short form in a cluster ("-vv").
+bool Names(const std::string& example, const OptionSpec& spec) {
+    std::istringstream words(example);
+    std::string word;
+    while (words >> word) {
+        if (word == spec.name || word.rfind(spec.name + "=", 0) == 0) return true;
+        if (spec.shortName != 0 && word.size() > 1 && word[0] == '-' && word[1] != '-' &&
+            word.find(spec.shortName) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The words of one example line of the help, without the program and any redirection, each
 // file it writes put in `dir`.
 Args ExampleArgs(const std::string& line, const std::filesystem::path& dir) {
@@ -237,13 +252,7 @@ TEST(CliConventions, TheHelpsExamplesWork) {
         SCOPED_TRACE(spec->name);
         EXPECT_FALSE(spec->example.empty());
         EXPECT_NE(std::find(examples.begin(), examples.end(), spec->example), examples.end());
-        const std::string shortName = spec->shortName ? std::string("-") + spec->shortName : "";
-        EXPECT_TRUE(Has(spec->example + " ", spec->name + " ") ||
-                    Has(spec->example, spec->name + "=") ||
-                    (!shortName.empty() && Has(spec->example + " ", " " + shortName + " ")) ||
-                    (!shortName.empty() && Has(spec->example, " -" + std::string(1, 'v') +
-                                                                  std::string(1, spec->shortName))))
-            << spec->example;
+        EXPECT_TRUE(Names(spec->example, *spec)) << spec->example;
     }
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / "pinwork-cli-help-examples";
