@@ -2,9 +2,6 @@
 // offers them with --bench.
 #include "bench/bench_backend.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 
 #include "platform/core/messages.h"
@@ -13,17 +10,6 @@
 namespace bench {
 
 namespace {
-
-bool ParseVolts(const std::string& text, double* volts) {
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(v)) {
-        return false;
-    }
-    *volts = v;
-    return true;
-}
 
 void TakeWord(const std::string& name, const std::string& value, BenchOptions* o,
               std::string* error) {
@@ -50,7 +36,7 @@ void TakeSetting(const std::string& name, const std::string& value, BenchOptions
         else if (value == "dead") o->adcFault = AdcFault::kDead;
         else *error = "--bench-adc: " + Quoted(value) + " is none of ok, absent, dead";
     } else if (name == "--bench-adc-volts") {
-        if (ParseVolts(value, &volts)) o->adcVolts = volts;
+        if (ParseDecimalVolts(value, &volts)) o->adcVolts = volts;
         else *error = "--bench-adc-volts: " + Quoted(value) + " is no voltage";
     } else if (name == "--bench-status") {
         if (ParseNumber(value, true, 0xFF, &n) && (n & 0x0F) == 0) {
@@ -86,7 +72,7 @@ BackendPlugin BenchPlugin() {
          "pinwork-cli --bench --bench-lpt2 0 ports", "pinwork --bench --bench-lpt2 0"},
         {"--bench-adc", 0, ValueKind::kWord, "ok|absent|dead", "ok absent dead", group,
          "ADC fault: none, not fitted (line floats high), output stuck low (never ready)",
-         "pinwork-cli --bench --bench-adc dead adc", "pinwork --bench --bench-adc absent"},
+         "pinwork-cli --bench --bench-adc absent adc", "pinwork --bench --bench-adc dead"},
         {"--bench-adc-volts", 0, ValueKind::kText, "V", "", group,
          "fixed ADC input instead of the DAC loopback",
          "pinwork-cli --bench --bench-adc-volts 1.5 adc", "pinwork --bench --bench-adc-volts 1.5"},

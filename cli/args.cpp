@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "platform/core/engine_options.h"
 #include "platform/io/machine_ports.h"
@@ -252,6 +253,13 @@ public:
         if (!error_.empty() || r_.help || r_.version) return;
         if (r_.command == Command::kNone) {
             error_ = "no command given";
+        } else if (r_.port.device >= 0 && r_.engine.backend == PortBackendKind::kPlugin) {
+            // A plug-in backend (the bench) is a PC of its own, with no kernel and no device
+            // files: the host's /dev/parportN is none of its ports, and looking the number
+            // up in the host's list would run it at the host's address.
+            error_ = "--port /dev/parport" + std::to_string(r_.port.device) + ": " +
+                     r_.engine.plugin +
+                     " has no kernel ports: give LPT1, LPT2, LPT3 or a base address";
         } else if (operands_ == 0 && r_.command == Command::kData) {
             error_ = "data: give the byte to write, e.g. data 0xA5";
         } else if (operands_ == 0 && r_.command == Command::kDac) {
@@ -337,7 +345,7 @@ const std::vector<CommandSpec>& CommandTable() {
          "the status lines and write the control register; one row per tick: time, ADC volts "
          "(-1.0: not ready), BUSY, ACK, PAPER END, SELECT, control byte. Runs until Ctrl-C "
          "or --count ticks",
-         "pinwork-cli --bench monitor --count 5 --format csv > adc.csv"},
+         "pinwork-cli --bench monitor --count 5 -f csv > adc.csv"},
         {"selftest", Command::kSelfTest, "", "",
          "check the port: the status lines read stable, the control register reads back what "
          "is written (not checked through ppdev, whose kernel answers from its own copy), the "
@@ -404,13 +412,7 @@ bool ParsePortChoice(const std::string& text, PortChoice* port) {
 }
 
 bool ParseVolts(const std::string& text, double* volts) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-    *volts = v;
-    return true;
+    return ParseDecimalVolts(text, volts);
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {

@@ -82,7 +82,19 @@ std::string Script(const std::string& program, const std::string& function,
         valueCases +
         "    esac\n"
         "    $split && return\n"
-        "\n"
+        "\n";
+    if (commands.empty()) {
+        // Options only: offered for any word, unless '--' has ended them.
+        return text +
+               "    local i\n"
+               "    for ((i = 1; i < cword; i++)); do\n"
+               "        [[ ${words[i]} == -- ]] && return\n"
+               "    done\n"
+               "    COMPREPLY=($(compgen -W \"" + Words(rows, mask, 0, true) + "\" -- \"$cur\"))\n"
+               "} &&\n"
+               "    complete -F " + function + " " + program + "\n";
+    }
+    text +=
         "    # The command given so far, and whether '--' has ended the options.\n"
         "    local i command=\"\" ended=false operands=\"\"\n"
         "    for ((i = 1; i < cword; i++)); do\n"
@@ -112,10 +124,8 @@ std::string Script(const std::string& program, const std::string& function,
     for (const CommandSpec& c : commands) {
         commandNames += (commandNames.empty() ? "" : " ") + std::string(c.name);
     }
-    // A program with no commands takes options only: they are offered for any word.
-    const std::string optionWord = commands.empty() ? "" : " && $cur == -*";
     text +=
-        "    if [[ $ended == false" + optionWord + " ]]; then\n"
+        "    if [[ $ended == false && $cur == -* ]]; then\n"
         "        COMPREPLY=($(compgen -W \"$own $options\" -- \"$cur\"))\n"
         "    elif [[ -z $command ]]; then\n"
         "        COMPREPLY=($(compgen -W \"" + commandNames + "\" -- \"$cur\"))\n"

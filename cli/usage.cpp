@@ -90,20 +90,22 @@ std::string HelpText() {
         "Try it with no hardware, on the simulated bench:\n"
         "  " + std::string(kFirstExample) + "\n"
         "\n"
-        "Works the parallel port, and the 12-bit ADC and DAC wired to it as an SPI bus, from\n"
-        "the command line, with the same register and converter operations as the panels.\n"
+        "Works the parallel port, and the 12-bit ADC and DAC wired to it as an SPI bus,\n"
+        "from the command line, with the same register and converter operations as the\n"
+        "panels.\n"
         "Options go before or after the command; '--' ends them.\n"
         "\n";
     text += CommandsHelp();
     text += ToolOptionsHelp();
     text += EngineOptionsHelp(kCommandLineTool);
     text +=
-        "Exit status: 0 done; 1 the port or the ADC failed (one line says why and what to\n"
-        "do); 2 a usage error.\n"
+        "Exit status: 0 done; 1 the port or the ADC failed (one line says why and what\n"
+        "to do); 2 a usage error.\n"
         "\n"
-        "Each pinwork-cli --bench run starts a fresh simulated bench: a DAC set by one call\n"
-        "is back at 0 V in the next ('dac 1.25' then 'adc' reads 0.0). monitor keeps one\n"
-        "bench for its whole run, so use 'monitor --dac VOLTS' to see the loopback.\n";
+        "Each pinwork-cli --bench run starts a fresh simulated bench: a DAC set by one\n"
+        "call is back at 0 V in the next ('dac 1.25' then 'adc' reads 0.0). monitor\n"
+        "keeps one bench for its whole run, so use 'monitor --dac VOLTS' to see the\n"
+        "loopback.\n";
     return text;
 }
 

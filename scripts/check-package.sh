@@ -35,7 +35,8 @@ usr="$root/usr"
 for f in bin/pinwork bin/pinwork-cli share/pinwork/RavididedAzoz.uir share/pinwork/Pinwork.uir \
          share/applications/pinwork.desktop share/icons/hicolor/scalable/apps/pinwork.svg \
          share/man/man1/pinwork.1.gz share/man/man1/pinwork-cli.1.gz \
-         share/bash-completion/completions/pinwork-cli share/doc/pinwork/copyright; do
+         share/bash-completion/completions/pinwork-cli share/bash-completion/completions/pinwork \
+         share/doc/pinwork/copyright; do
   [ -e "$usr/$f" ] || fail "the package has no /usr/$f"
 done
 grep -q '^License: MIT' "$usr/share/doc/pinwork/copyright" || fail "no licence named"
@@ -93,6 +94,12 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
                    COMP_POINT=${#COMP_LINE}; _pinwork_cli; echo "${COMPREPLY[*]}"' _ \
           "$usr/share/bash-completion/completions/pinwork-cli")
   [[ " $words " == *" selftest "* ]] || fail "the completion offers '$words' for 'se'"
-  step "the completion offers the commands"
+  words=$(bash -c 'source /usr/share/bash-completion/bash_completion
+                   source "$1"
+                   COMP_WORDS=(pinwork --bu); COMP_CWORD=1; COMP_LINE="pinwork --bu"
+                   COMP_POINT=${#COMP_LINE}; _pinwork; echo "${COMPREPLY[*]}"' _ \
+          "$usr/share/bash-completion/completions/pinwork")
+  [[ $words == "--bus-view" ]] || fail "pinwork's completion offers '$words' for '--bu'"
+  step "the completions offer the commands and options"
 fi
 step "all checks passed"

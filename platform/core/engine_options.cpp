@@ -309,7 +309,7 @@ bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
         break;
     case PortBackendKind::kPpdev:
     case PortBackendKind::kDirect:
-        InstallMachinePorts(options.backend);
+        InstallMachinePorts(options.backend, options.lpt);
         break;
     }
 

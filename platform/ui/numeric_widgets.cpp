@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 
+#include "platform/core/option_values.h"
 #include "platform/ui.h"
 
 namespace {
@@ -131,36 +132,34 @@ QString PwNumeric::formatNumber(double number) const {
 
 namespace {
 
+// The largest magnitude a field's value has (that of the lowest int); its own range is checked
+// after.
+constexpr unsigned long kMaxMagnitude = 2147483648UL;
+
+// A field's text by the one number rule of the program (platform/core/option_values.h).
 // A binary field (one digit per line) also takes a byte the way people write it: "0xA5",
-// "A5h", "0b10100101" and decimal "165". Digits 0 and 1 alone are read as binary, as shown.
-qlonglong ParseBinaryField(const QString& text, bool* ok) {
-    static const QRegularExpression binary(QStringLiteral("^[01]+$"));
-    static const QRegularExpression decimal(QStringLiteral("^[0-9]+$"));
+// "A5h", "0b10100101" and decimal "165"; digits 0 and 1 alone are read as binary, as shown.
+// A field of another base takes that base's digits, after a minus sign for a negative value.
+qlonglong ParseFieldNumber(const QString& text, int base, bool* ok) {
     *ok = false;
-    const QString t = text.trimmed();
-    if (t.size() > 2 && t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        return t.mid(2).toLongLong(ok, 16);
+    const std::string t = text.toStdString();
+    unsigned long n = 0;
+    if (base == 2) {
+        const bool binaryDigits = !t.empty() && t.find_first_not_of("01") == std::string::npos;
+        *ok = binaryDigits ? ParseDigits(t, 2, kMaxMagnitude, &n)
+                           : ParseNumber(t, true, kMaxMagnitude, &n);
+        return static_cast<qlonglong>(n);
     }
-    if (t.size() > 2 && t.startsWith(QLatin1String("0b"), Qt::CaseInsensitive)) {
-        return t.mid(2).toLongLong(ok, 2);
-    }
-    if (t.size() > 1 && t.endsWith(QLatin1Char('h'), Qt::CaseInsensitive)) {
-        return t.chopped(1).toLongLong(ok, 16);
-    }
-    if (binary.match(t).hasMatch()) {
-        return t.toLongLong(ok, 2);
-    }
-    if (decimal.match(t).hasMatch()) {
-        return t.toLongLong(ok, 10);
-    }
-    return 0;
+    const bool negative = !t.empty() && t[0] == '-';
+    *ok = ParseDigits(negative ? t.substr(1) : t, base, kMaxMagnitude, &n);
+    return negative ? -static_cast<qlonglong>(n) : static_cast<qlonglong>(n);
 }
 
 }  // namespace
 
 bool PwNumeric::parseNumber(const QString& body, double* number) const {
     bool ok = false;
-    const qlonglong n = base_ == 2 ? ParseBinaryField(body, &ok) : body.toLongLong(&ok, base_);
+    const qlonglong n = ParseFieldNumber(body, base_, &ok);
     if (!ok || n < typeMin() || n > typeMax()) {
         return false;
     }
@@ -270,14 +269,9 @@ double PwRealNumeric::shownNumber(double number) const {
     return formatNumber(number).toDouble();
 }
 
+// Volts in decimal notation only, by the program's one rule (no hexadecimal, inf or nan).
 bool PwRealNumeric::parseNumber(const QString& body, double* number) const {
-    bool ok = false;
-    const double v = body.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) {
-        return false;
-    }
-    *number = v;
-    return true;
+    return ParseDecimalVolts(body.toStdString(), number);
 }
 
 bool PwRealNumeric::isPartialNumber(const QString& body) const {

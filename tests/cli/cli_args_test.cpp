@@ -24,7 +24,8 @@ TEST(CliArgs, ByteSyntax) {
         EXPECT_EQ(v, value) << text;
     }
     for (const char* text : {"256", "0x100", "1FFh", "xyz", "-1", "+1", "", "0x", "0b", "h",
-                             "0b102", " 5", "5 ", "1.5", "0x-1"}) {
+                             "0b102", " 5", "5 ", "1.5", "0x-1", "0x0xA5", "0xA5h", "A5hh",
+                             "0b0b1", "0x+5"}) {
         std::uint8_t v = 0x5A;
         EXPECT_FALSE(cli::ParseByte(text, &v)) << text;
         EXPECT_EQ(v, 0x5A) << "left alone: " << text;
@@ -47,7 +48,7 @@ TEST(CliArgs, PortSyntax) {
         EXPECT_EQ(p.address, c.address) << c.text;
     }
     for (const char* text : {"LPT0", "LPT4", "LPT", "COM1", "0", "0x0", "0xFFFE", "65536",
-                             "0b11", "-888", ""}) {
+                             "0b11", "-888", "", "0x0x378", "0x378h", "378hh", "0x 378"}) {
         cli::PortChoice p;
         EXPECT_FALSE(cli::ParsePortChoice(text, &p)) << text;
     }
@@ -58,7 +59,8 @@ TEST(CliArgs, VoltSyntax) {
         double v = 0;
         EXPECT_TRUE(cli::ParseVolts(text, &v)) << text;
     }
-    for (const char* text : {"", "abc", "1.0V", "nan", "inf", "-inf", " 1", "1e999"}) {
+    for (const char* text : {"", "abc", "1.0V", "nan", "inf", "-inf", " 1", "1e999", "0x1.4p0",
+                             "0x1p1", "0x2", "infinity", "1e", "."}) {
         double v = 0;
         EXPECT_FALSE(cli::ParseVolts(text, &v)) << text;
     }

@@ -105,6 +105,7 @@ pinwork --trace-clock\s | access wall
 pinwork --q | --quit-after
 pinwork --bench --bench-adc=d | dead
 pinwork --po |
+pinwork --bench -- --b |
 pinwork \s | ~ --bench --bus-view --direct-io --help --quit-after --trace --trace-clock --verbose --version
 CASES
 

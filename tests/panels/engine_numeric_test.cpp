@@ -106,6 +106,27 @@ TEST_F(NumericEntry, TypedTextIsRoundedToTheShownDecimals) {
     }
 }
 
+// Volts are decimal: no hexadecimal float, no inf or nan, even pasted whole.
+TEST_F(NumericEntry, PastedVoltsAreDecimalOnly) {
+    const struct {
+        const char* typed;
+        const char* shown;  // null: refused, 5.000 stays
+    } kCases[] = {
+        {"1.25", "1.250"}, {"0x1.4p0", nullptr}, {"1.5e0", "1.500"}, {"0x1p1", nullptr},
+        {"-2", "-2.000"},  {"inf", nullptr},     {"nan", nullptr},   {"1e999", nullptr},
+        {"2.", "2.000"},   {"1..2", nullptr},
+    };
+    volts_->setDecimals(3);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        SetCtrlVal(panel_, FIX_VOLTS, 5.0);
+        volts_->findChild<QLineEdit*>()->selectAll();
+        volts_->findChild<QLineEdit*>()->insert(QString::fromLatin1(c.typed));
+        QTest::keyClick(volts_, Qt::Key_Return);
+        EXPECT_EQ(volts_->text(), QString::fromLatin1(c.shown != nullptr ? c.shown : "5.000"));
+    }
+}
+
 TEST_F(NumericEntry, AnEntryRoundedPastTheRangeIsRefused) {
     volts_->setDecimals(1);
     SetCtrlVal(panel_, FIX_VOLTS, 5.0);
@@ -192,6 +213,31 @@ TEST_F(ByteEntry, TakesABinaryHexOrDecimalByteAndShowsItInBinary) {
         const int expected = c.held < 0 ? 0x3C : c.held;
         EXPECT_EQ(Held(), expected);
         EXPECT_EQ(byte_->text(), QString::number(expected, 2).rightJustified(8, QLatin1Char('0')));
+    }
+}
+
+// Text pasted whole (not checked key by key) is taken in the forms the field documents and no
+// other: one 0x prefix, one h suffix, one 0b prefix, binary digits, decimal. Each rule with a
+// case on either side.
+TEST_F(ByteEntry, PastedTextIsTakenOnlyInTheDocumentedForms) {
+    const ByteCase kCases[] = {
+        {"0xA5", 0xA5},   {"0x0xA5", -1},   // one 0x prefix, not two
+        {"A5h", 0xA5},    {"A5hh", -1},     // one h suffix
+        {"0A5h", 0xA5},   {"0xA5h", -1},    // a leading 0 before a letter; not 0x with h
+        {"0b101", 5},     {"0b0b101", -1},  // one 0b prefix
+        {"10100101", 0xA5}, {"1 0100101", -1},  // binary digits, no space among them
+        {"165", 0xA5},    {"+165", -1},     // decimal, no sign
+        {"255", 255},     {"256", -1},      // the byte's range
+        {"0xFF", 255},    {"0x100", -1},
+        {"0x-1", -1},     {"-1", -1},
+    };
+    for (const ByteCase& c : kCases) {
+        SCOPED_TRACE(c.typed);
+        SetCtrlVal(panel_, FIX_BYTE, std::uint8_t{0x3C});
+        byte_->findChild<QLineEdit*>()->selectAll();
+        byte_->findChild<QLineEdit*>()->insert(QString::fromLatin1(c.typed));
+        QTest::keyClick(byte_, Qt::Key_Return);
+        EXPECT_EQ(Held(), c.held < 0 ? 0x3C : c.held);
     }
 }
 

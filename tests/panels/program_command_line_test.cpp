@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "platform/core/engine_options.h"
 #include "subprocess.h"
 
 namespace {
@@ -54,6 +55,94 @@ TEST(ProgramCommandLine, BadOptionsGiveUsageAndStatusTwo) {
     }
     const ProcessResult r = RunProcess({PINWORK_EXE, "--bogus"}, kOffscreen);
     EXPECT_NE(r.err.find("pinwork: unknown option '--bogus'"), std::string::npos) << r.err;
+}
+
+// The help opens with a command line that works with no hardware and gives each option of
+// the program an example; each example on the bench starts the program and ends well.
+TEST(ProgramCommandLine, TheHelpsExamplesWork) {
+    const ProcessResult help = RunProcess({PINWORK_EXE, "--help"}, kNoDisplay);
+    ASSERT_EQ(help.exitStatus, 0) << help.err;
+    const QStringList lines = QString::fromStdString(help.out).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("Usage: pinwork ")) << help.out;
+    EXPECT_EQ(lines[2].trimmed(), QStringLiteral("pinwork --bench")) << help.out;
+    // The window option's heading reads as windows of the program, not the operating system.
+    EXPECT_FALSE(lines.contains(QStringLiteral("Windows:"))) << help.out;
+    EXPECT_TRUE(lines.contains(QStringLiteral("Extra windows:"))) << help.out;
+
+    QStringList examples;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("  ")) &&
+            (line.trimmed().startsWith(QLatin1String("pinwork ")) ||
+             line.trimmed().startsWith(QLatin1String("sudo pinwork ")))) {
+            examples << line.trimmed();
+        }
+    }
+    for (const OptionSpec* spec : EngineOptionTable()) {
+        if ((spec->programs & kPanelProgram) == 0) continue;
+        SCOPED_TRACE(spec->name);
+        EXPECT_TRUE(examples.contains(QString::fromStdString(spec->panelExample))) << help.out;
+        EXPECT_TRUE(QString::fromStdString(spec->panelExample)
+                        .contains(QString::fromStdString(spec->name)) ||
+                    (spec->shortName != 0 &&
+                     QString::fromStdString(spec->panelExample)
+                         .contains(QStringLiteral("-") + QLatin1Char(spec->shortName))))
+            << spec->panelExample;
+        EXPECT_EQ(spec->example.find("pinwork "), std::string::npos) << "a pinwork-cli example";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int run = 0;
+    for (const QString& example : examples) {
+        if (!example.contains(QLatin1String("--bench"))) continue;  // a real port
+        SCOPED_TRACE(example.toStdString());
+        std::vector<std::string> argv = {PINWORK_EXE};
+        const QStringList words = example.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            argv.push_back(words[i].endsWith(QLatin1String(".vcd"))
+                               ? dir.filePath(words[i]).toStdString()
+                               : words[i].toStdString());
+        }
+        if (!example.contains(QLatin1String("--quit-after"))) {
+            argv.insert(argv.end(), {"--quit-after", "0"});
+        }
+        const ProcessResult r = RunProcess(argv, kOffscreen);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        ++run;
+    }
+    EXPECT_GE(run, 10);
+}
+
+// Short forms, clusters and "--" as in pinwork-cli.
+TEST(ProgramCommandLine, ShortFormsAndTheEndOfOptions) {
+    EXPECT_EQ(RunProcess({PINWORK_EXE, "-h"}, kNoDisplay).out,
+              RunProcess({PINWORK_EXE, "--help"}, kNoDisplay).out);
+    const ProcessResult verbose =
+        RunProcess({PINWORK_EXE, "-vt", "/dev/null", "--bench", "--quit-after", "0"}, kOffscreen);
+    EXPECT_EQ(verbose.exitStatus, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("pinwork: port backend: the simulated bench"), std::string::npos)
+        << verbose.err;
+    const struct {
+        std::vector<std::string> args;
+        const char* reason;
+    } kRefused[] = {
+        {{"--bench", "--", "--bus-view"}, "pinwork: unexpected argument '--bus-view'"},
+        {{"--bench", "-x"}, "pinwork: unknown option '-x'"},
+        {{"--bench", "-t"}, "pinwork: option -t needs a value"},
+        {{"--bench", "-p", "LPT1"}, "pinwork: unknown option '-p'"},
+        {{"--bench", "--bus-view=yes"}, "pinwork: option --bus-view takes no value"},
+        {{"--bench", "--quit-after", "0x10"},
+         "pinwork: --quit-after: '0x10' is not a number of milliseconds from 0 to 3600000"},
+        {{"--bench", "--", "--help"}, "pinwork: unexpected argument '--help'"},
+    };
+    for (const auto& c : kRefused) {
+        std::vector<std::string> argv = {PINWORK_EXE};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.reason);
+        const ProcessResult r = RunProcess(argv, kNoDisplay);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.err, std::string(c.reason) + "\nTry 'pinwork --help'.\n");
+    }
 }
 
 TEST(ProgramCommandLine, QtTakesItsOwnOptions) {
