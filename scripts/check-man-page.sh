@@ -72,7 +72,7 @@ if [[ $whatis != *": \"$name - "?*'"' ]]; then
 fi
 
 # --- sections --------------------------------------------------------------------------------
-help=$(ASAN_OPTIONS=detect_leaks=0 "$program" --help 2>&1)
+help=$("$program" --help 2>&1)
 status=$?
 if ((status != 0)); then
     fault "$name --help ended with status $status"
@@ -153,7 +153,7 @@ examples=$(awk '/^\.nf/ { block = 1; next } /^\.fi/ { block = 0 } block && !/^\.
     if [[ $name == pinwork && " $example " != *" --quit-after "* ]]; then
         argv+=(--quit-after 300)
     fi
-    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 timeout 30 "${argv[@]}" \
+    QT_QPA_PLATFORM=offscreen timeout 30 "${argv[@]}" \
         </dev/null >/dev/null 2>"$scratch/example-stderr"
     status=$?
     if ((status == 2)); then
