@@ -136,18 +136,27 @@ while IFS= read -r exec; do
   env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" PATH="$usr/bin:$PATH" \
     "${argv[@]}" </dev/null >"$scratch/exec.log" 2>&1 &
   pid=$!
+  shown=$(printf '"%s" ' "${titles[@]}")
   if ! windows "${titles[@]}"; then
     kill "$pid" 2>/dev/null || true
     cat "$scratch/exec.log" >&2
-    fail "Exec=$exec shows no window '${titles[*]}'"
+    fail "Exec=$exec does not show the windows ${shown% }"
   fi
   sleep 0.5
   kill -0 "$pid" 2>/dev/null || { cat "$scratch/exec.log" >&2; fail "Exec=$exec ended by itself"; }
   kill -TERM "$pid"
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid" 2>/dev/null || true
+    fail "Exec=$exec was still running 10 s after SIGTERM"
+  fi
   status=0
   wait "$pid" || status=$?
   ((status == 0)) || { cat "$scratch/exec.log" >&2; fail "Exec=$exec ended with status $status on SIGTERM"; }
-  step "Exec=$exec shows '${titles[*]}'"
+  step "Exec=$exec shows ${shown% }"
 done < <(sed -n 's/^Exec=//p' "$desktop")
 kill "$xvfb" 2>/dev/null || true
 wait "$xvfb" 2>/dev/null || true
