@@ -30,8 +30,8 @@ step() { echo "check-package: $*"; }
 deb=$(ls "$scratch"/out/pinwork_*.deb)
 step "built $(basename "$deb")"
 
-# lintian, as pedantic as it gets: no error and no warning. An override the package ships
-# (share/lintian/overrides/pinwork) must say why; lintian applies it itself.
+# lintian, as pedantic as it gets: no error and no warning. The package needs no override;
+# one would go in share/lintian/overrides/pinwork with its reason, and lintian applies it.
 lintian --pedantic --display-info "$deb" >"$scratch/lintian" 2>&1
 grep -v '^running with root privileges' "$scratch/lintian" | sed 's/^/  /'
 if grep -qE '^[EW]: ' "$scratch/lintian"; then
