@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-tools-dev libqt6opengl6-dev
   qt6-qpa-plugins                     # the display platforms
-  help2man                            # the man pages, made at build time from --help
+  scdoc                               # the man pages, made at build time from docs/man
   dpkg-dev                            # cpack -G DEB: the package's dependencies (dpkg-shlibdeps)
 )
 test_packages=(
@@ -18,6 +18,9 @@ test_packages=(
   qemu-system-x86 busybox-static cpio # the emulated PC that tries the real-port backends
   g++-mingw-w64-x86-64 wine64         # pinwork-cli built for Windows, and its tests under Wine
   desktop-file-utils                  # desktop-file-validate on the package's menu entry
+  xvfb x11-utils                      # the menu entry's Exec lines run on a virtual display
+  lintian                             # the package checked as Debian checks packages
+  man-db                              # man --warnings and lexgrog over the man pages
   bash-completion                     # loading pinwork-cli's completion in the package check
   jq                                  # the benchmark figures side by side (bench-ratios.sh)
   libqt6svg6                          # the SVG icon plug-in: the window icon's PNGs checked
