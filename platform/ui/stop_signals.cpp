@@ -11,9 +11,12 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QString>
+#include <QTimer>
 
 #include "platform/core/engine_options.h"
 #include "platform/core/messages.h"
+#include "platform/ui/ui_engine.h"
 
 namespace ui {
 namespace {
@@ -71,7 +74,21 @@ void FlushTraceWhenIdle() {
     }
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
         FlushLineTrace();
-        SayTraceFault(LineTraceFault());
+        const std::string fault = LineTraceFault();
+        static bool shown = false;
+        if (fault.empty() || shown) {
+            return;
+        }
+        shown = true;
+        SayTraceFault(fault);
+        // A program started from a desktop menu has no terminal: the window says it too. The
+        // box is made after this wait, not while the event loop is about to sleep.
+        QTimer::singleShot(0, [fault] {
+            ShowRunningFault(QStringLiteral("Trace stopped"),
+                             QString::fromStdString(fault) +
+                                 QStringLiteral("\nThe port is still worked, but no longer "
+                                                "traced; pinwork will end with status 1."));
+        });
     });
 }
 

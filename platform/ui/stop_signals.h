@@ -16,8 +16,9 @@ void InstallStopSignals();
 // Watches the pipe from the event loop; needs the application object.
 void WatchStopSignals();
 
-// Writes out the line trace whenever the event loop is about to sleep, and says on stderr,
-// once, when the trace could not be written; needs the application object.
+// Writes out the line trace whenever the event loop is about to sleep, and says once, on
+// stderr and in a message box, when the trace could not be written; needs the application
+// object.
 void FlushTraceWhenIdle();
 
 // Says a fault in writing the trace on stderr, the first time only: the operator learns of it

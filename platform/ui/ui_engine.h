@@ -84,6 +84,10 @@ void SetPopupHandler(PopupHandler handler);
 // where there is no screen (offscreen, minimal).
 void ShowLoadFault(const QString& text);
 
+// A fault the program goes on after, for a person at the screen: a message box that does not
+// wait for its OK (the timer goes on ticking behind it), or the pop-up handler.
+void ShowRunningFault(const QString& title, const QString& text);
+
 // The engine's keys on each of the program's panels: with a backend that has a window of its
 // own (the bench's), Ctrl+B shows that window again after it was closed.
 void AddProgramShortcuts(QWidget* panel);

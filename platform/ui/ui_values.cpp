@@ -219,6 +219,20 @@ void ShowLoadFault(const QString& text) {
     box.exec();
 }
 
+void ShowRunningFault(const QString& title, const QString& text) {
+    if (L().popup) {
+        L().popup(title.toUtf8().constData(), text.toUtf8().constData());
+        return;
+    }
+    if (!EngineStarted()) {
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 }  // namespace ui
 
 int MessagePopup(const char* title, const char* message) {

@@ -1,7 +1,11 @@
 // The panel program at work with the line trace and its wall clock: the operator panel's ticks
 // show 100 ms apart in the trace, which is on disk while the program waits between them and
 // complete once the run is finished.
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 
 #include <QElapsedTimer>
 
@@ -50,6 +54,60 @@ TEST_F(TracedPanels, TicksAreAHundredMillisecondsApartOnTheWallClock) {
         }
     }
     EXPECT_GE(pauses, 3) << "the waits between the timer's ticks";
+}
+
+}  // namespace
+
+namespace {
+
+// Restores the file-size limit of the test process, and takes SIGXFSZ back, however the test
+// ends.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+// A trace that stops being written in the middle of the run (a full disk; here a file-size
+// limit) is said in the window as well as on stderr, once, and the run goes on.
+TEST_F(TracedPanels, ATraceThatFailsMidRunIsSaidInTheWindowOnce) {
+    TempDir dir;
+    const auto vcd = dir.path() / "panel.vcd";
+    const ParsedOptions parsed = ParseEngineOptions({"--bench", "--trace", vcd.string()}, false);
+    ASSERT_EQ(parsed.error, "");
+    std::string error;
+    ASSERT_TRUE(ApplyEngineOptions(parsed.options, &error)) << error;
+    ui::FlushTraceWhenIdle();
+    LoadBothPanels();
+    ASSERT_TRUE(ui_testing::OperatorSetValue(App.SelectionPanel, SELECT_PORT, 0));  // LPT1
+    ASSERT_TRUE(ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_MODE, 1));
+    popups_.clear();
+    {
+        // A few hundred bytes past what is on disk: the first converter-mode tick goes past.
+        const FileSizeLimit limit(std::filesystem::file_size(vcd) + 256);
+        ui::SetQuitAfter(550);
+        RunUserInterface();
+        ui::SetQuitAfter(-1);
+        FinishEngine(&error);
+    }
+    ASSERT_EQ(popups_.size(), 1u) << "one message, not one per tick";
+    EXPECT_EQ(popups_[0].first, "Trace stopped");
+    EXPECT_NE(popups_[0].second.find("File too large"), std::string::npos) << popups_[0].second;
+    EXPECT_NE(popups_[0].second.find("status 1"), std::string::npos) << popups_[0].second;
+    EXPECT_NE(error, "") << "the end of the run says the trace is not complete";
 }
 
 }  // namespace
