@@ -1,0 +1,215 @@
+// A seeded sweep of edits to the shipped panel files, of the kinds that break a panel without
+// breaking its XML: a control number removed, changed or swapped, a callback or a property
+// deleted, a property given another number, a widget hidden, dimmed or given no room. Each
+// edited file is refused with one line naming the file, or drives the port and shows the
+// values exactly as the shipped file does.
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "panel_scenario.h"
+
+namespace {
+
+struct Widget {
+    std::size_t open;   // where "<widget" starts
+    std::size_t body;   // just after the opening tag
+    std::size_t end;    // where its own properties end (its first child or its close)
+    std::string cls;
+};
+
+std::vector<Widget> Widgets(const std::string& xml) {
+    std::vector<Widget> out;
+    for (std::size_t at = xml.find("<widget "); at != std::string::npos;
+         at = xml.find("<widget ", at + 1)) {
+        Widget w;
+        w.open = at;
+        w.body = xml.find('>', at) + 1;
+        const std::size_t cls = xml.find("class=\"", at) + 7;
+        w.cls = xml.substr(cls, xml.find('"', cls) - cls);
+        w.end = std::min({xml.find("<widget ", w.body), xml.find("</widget>", w.body),
+                          xml.find("<layout ", w.body), xml.find("<item>", w.body)});
+        out.push_back(w);
+    }
+    return out;
+}
+
+struct Property {
+    std::size_t begin, end;   // the whole <property ...>...</property>
+    std::string name;
+};
+
+std::vector<Property> Properties(const std::string& xml, const Widget& w) {
+    std::vector<Property> out;
+    for (std::size_t at = xml.find("<property name=\"", w.body); at < w.end;
+         at = xml.find("<property name=\"", at + 1)) {
+        Property p;
+        p.begin = at;
+        p.end = xml.find("</property>", at) + 11;
+        const std::size_t name = at + 16;
+        p.name = xml.substr(name, xml.find('"', name) - name);
+        out.push_back(p);
+    }
+    return out;
+}
+
+// The number of a <number> or <double> inside [begin, end), as a span.
+bool NumberSpan(const std::string& xml, std::size_t begin, std::size_t end, std::size_t* from,
+                std::size_t* to) {
+    for (const char* tag : {"<number>", "<double>"}) {
+        const std::size_t at = xml.find(tag, begin);
+        if (at < end) {
+            *from = at + 8;
+            *to = xml.find('<', *from);
+            return true;
+        }
+    }
+    return false;
+}
+
+class Editor {
+public:
+    explicit Editor(unsigned long long seed) : rng_(seed) {}
+
+    // One edit of `xml`; returns what it did.
+    std::string Edit(std::string* xml) {
+        const std::vector<Widget> widgets = Widgets(*xml);
+        std::vector<Widget> controls;
+        for (const Widget& w : widgets) {
+            for (const Property& p : Properties(*xml, w)) {
+                if (p.name == "controlId") controls.push_back(w);
+            }
+        }
+        const Widget& any = widgets[Pick(widgets.size())];
+        const Widget& control = controls[Pick(controls.size())];
+        switch (Pick(9)) {
+        case 0: return Remove(xml, control, "controlId");
+        case 1: return SetNumber(xml, control, "controlId", std::to_string(Pick(31)));
+        case 2: return Swap(xml, control, controls[Pick(controls.size())]);
+        case 3: {
+            const Widget& w = Pick(3) == 0 ? widgets[0] : control;
+            return Remove(xml, w, w.open == widgets[0].open ? "panelCallback" : "callback");
+        }
+        case 4: {
+            const std::vector<Property> props = Properties(*xml, control);
+            return Remove(xml, control, props[Pick(props.size())].name);
+        }
+        case 5: return Insert(xml, any, "<property name=\"visible\"><bool>false</bool></property>");
+        case 6: return Insert(xml, any, "<property name=\"enabled\"><bool>false</bool></property>");
+        case 7:
+            return Insert(xml, any, "<property name=\"maximumSize\"><size><width>0</width>"
+                                    "<height>16777215</height></size></property>");
+        default: {
+            static const char* const kValues[] = {"0", "1", "2", "3", "4", "5", "8", "9",
+                                                  "10", "15", "16", "255", "256", "1000",
+                                                  "1001", "65535", "-1", "2.5", "0.0005", "1e308"};
+            const std::vector<Property> props = Properties(*xml, control);
+            const Property& p = props[Pick(props.size())];
+            return SetNumber(xml, control, p.name, kValues[Pick(std::size(kValues))]);
+        }
+        }
+    }
+
+private:
+    std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+
+    static std::string Name(const std::string& xml, const Widget& w) {
+        const std::size_t at = xml.find("name=\"", w.open) + 6;
+        return xml.substr(at, xml.find('"', at) - at);
+    }
+
+    static const Property* Find(const std::vector<Property>& props, const std::string& name) {
+        for (const Property& p : props) {
+            if (p.name == name) return &p;
+        }
+        return nullptr;
+    }
+
+    std::string Remove(std::string* xml, const Widget& w, const std::string& property) {
+        const std::vector<Property> props = Properties(*xml, w);
+        const Property* p = Find(props, property);
+        if (p == nullptr) return "nothing (" + Name(*xml, w) + " has no " + property + ")";
+        xml->erase(p->begin, p->end - p->begin);
+        return "removed " + property + " of " + Name(*xml, w);
+    }
+
+    std::string SetNumber(std::string* xml, const Widget& w, const std::string& property,
+                          const std::string& value) {
+        const std::vector<Property> props = Properties(*xml, w);
+        const Property* p = Find(props, property);
+        std::size_t from = 0, to = 0;
+        if (p == nullptr || !NumberSpan(*xml, p->begin, p->end, &from, &to)) {
+            return "nothing (" + property + " of " + Name(*xml, w) + " is no number)";
+        }
+        xml->replace(from, to - from, value);
+        return property + " of " + Name(*xml, w) + " set to " + value;
+    }
+
+    std::string Swap(std::string* xml, const Widget& a, const Widget& b) {
+        std::size_t af = 0, at = 0, bf = 0, bt = 0;
+        const std::vector<Property> propsA = Properties(*xml, a), propsB = Properties(*xml, b);
+        const Property* pa = Find(propsA, "controlId");
+        const Property* pb = Find(propsB, "controlId");
+        NumberSpan(*xml, pa->begin, pa->end, &af, &at);
+        NumberSpan(*xml, pb->begin, pb->end, &bf, &bt);
+        const std::string na = xml->substr(af, at - af), nb = xml->substr(bf, bt - bf);
+        const std::string what = "swapped the controlId of " + Name(*xml, a) + " and " + Name(*xml, b);
+        // The later one first, so that the earlier span stays where it is.
+        if (af > bf) {
+            xml->replace(af, at - af, nb);
+            xml->replace(bf, bt - bf, na);
+        } else if (af < bf) {
+            xml->replace(bf, bt - bf, na);
+            xml->replace(af, at - af, nb);
+        }
+        return what;
+    }
+
+    std::string Insert(std::string* xml, const Widget& w, const std::string& property) {
+        xml->insert(w.body, property);
+        return "put " + property + " on " + Name(*xml, w);
+    }
+
+    std::mt19937_64 rng_;
+};
+
+constexpr int kEdits = 300;
+
+TEST(MutationSweep, EveryEditedPanelIsRefusedWithOneLineOrWorksAsShipped) {
+    const ScenarioRun shipped = RunScenario(ShippedSelection(), ShippedOperator());
+    ASSERT_TRUE(shipped.loaded) << shipped.refusal;
+    Editor editor(20261225);
+    std::mt19937_64 choice(7);
+    int refused = 0, working = 0;
+    for (int i = 0; i < kEdits; ++i) {
+        const bool selection = choice() % 3 == 0;
+        std::string xml = selection ? ShippedSelection() : ShippedOperator();
+        std::string what = editor.Edit(&xml);
+        if (choice() % 3 == 0) what += "; " + editor.Edit(&xml);
+        SCOPED_TRACE("edit " + std::to_string(i) + " of " +
+                     (selection ? "RavididedAzoz.uir: " : "Pinwork.uir: ") + what);
+        const ScenarioRun run = selection ? RunScenario(xml, ShippedOperator())
+                                          : RunScenario(ShippedSelection(), xml);
+        if (run.loaded) {
+            ++working;
+            EXPECT_EQ(run.refusal, "");
+            EXPECT_EQ(FirstDifference(shipped, run), "");
+            continue;
+        }
+        ++refused;
+        const std::string& line = run.refusal;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        EXPECT_NE(line.find(selection ? "/RavididedAzoz.uir: " : "/Pinwork.uir: "),
+                  std::string::npos) << line;
+    }
+    std::printf("mutation sweep: %d edited files, %d refused, %d working as shipped\n", kEdits,
+                refused, working);
+    // Both verdicts occur: the sweep is neither all refusals nor all harmless edits.
+    EXPECT_GT(refused, kEdits / 10);
+    EXPECT_GT(working, kEdits / 10);
+}
+
+}  // namespace
