@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMetaType>
 #include <QVariant>
 #include <QWidget>
@@ -50,7 +51,12 @@ const char* TypeName(ControlValueType t) {
     return "no value";
 }
 
-QString Num(double v) { return QString::number(v, 'g', 17); }
+// The shortest text that reads back as the same double, in plain decimals where that is short.
+QString Num(double v) {
+    const double a = std::fabs(v);
+    const bool plain = a == 0 || (a >= 1e-6 && a < 1e16);
+    return QString::number(v, plain ? 'f' : 'g', QLocale::FloatingPointShortest);
+}
 
 // "2", "from 10 to 1000", "at least 65535", "at most 0".
 QString RangeText(const PropertyNeed& p) {

@@ -49,6 +49,71 @@ TEST(ShippedPanels, LoadQuietlyAndWorkOnTheBench) {
     EXPECT_TRUE(Has(run, "closing ends the event loop with 0")) << all;
 }
 
+// The shipped operator panel with the first `from` after the widget `widget` made `to`.
+std::string EditedOperator(const std::string& widget, const std::string& from,
+                           const std::string& to) {
+    std::string xml = ShippedOperator();
+    const std::size_t at = xml.find(from, xml.find("name=\"" + widget + "\""));
+    return at == std::string::npos ? std::string() : xml.replace(at, from.size(), to);
+}
+
+struct Bound {
+    const char* label;
+    const char* widget;
+    const char* from;
+    const char* to;
+    const char* fault;   // null: taken, and works as the shipped file
+};
+
+// Each bound of the table, exactly at it and one step past it.
+const Bound kBounds[] = {
+    {"IntervalAtTheShortest", "timer", "<number>100</number>", "<number>10</number>", nullptr},
+    {"IntervalShorter", "timer", "<number>100</number>", "<number>9</number>",
+     "interval is 9; the program needs from 10 to 1000"},
+    {"IntervalAtTheLongest", "timer", "<number>100</number>", "<number>1000</number>", nullptr},
+    {"ReadingWithSixDecimals", "adc", "<number>4</number>", "<number>6</number>", nullptr},
+    {"ReadingWithSevenDecimals", "adc", "<number>4</number>", "<number>7</number>",
+     "decimals is 7; the program needs from 4 to 6"},
+    {"ReadingDownToMinusOne", "adc", "<double>-1.0</double>", "<double>-1</double>", nullptr},
+    {"ReadingNotDownToMinusOne", "adc", "<double>-1.0</double>", "<double>-0.999</double>",
+     "minimum is -0.999"},
+    {"SetPointUpToFullScale", "dac", "<double>10.0</double>", "<double>2.5</double>", nullptr},
+    {"SetPointShortOfFullScale", "dac", "<double>10.0</double>", "<double>2.499</double>",
+     "maximum is 2.499; the program needs from 2.5 to 100"},
+    {"SetPointUpTo100", "dac", "<double>10.0</double>", "<double>100</double>", nullptr},
+    {"SetPointPast100", "dac", "<double>10.0</double>", "<double>100.5</double>",
+     "maximum is 100.5"},
+    {"SetPointStepOfAMillivolt", "dac", "<double>0.1</double>", "<double>0.001</double>", nullptr},
+    {"SetPointStepFiner", "dac", "<double>0.1</double>", "<double>0.0009</double>",
+     "singleStep is 0.0009; the program needs from 0.001 to 1"},
+    {"SetPointAtItsMaximum", "dac", "<double>0.0</double>", "<double>10</double>", nullptr},
+    {"SetPointJustPastItsMaximum", "dac", "<double>0.0</double>",
+     "<double>10.000000000000002</double>", "value 10.000000000000002 is outside its range -10 to 10"},
+};
+
+void PrintTo(const Bound& b, std::ostream* os) { *os << b.label; }
+
+class TableBound : public ::testing::TestWithParam<Bound> {};
+
+TEST_P(TableBound, IsTakenAtTheBoundAndRefusedPastIt) {
+    const Bound& b = GetParam();
+    const std::string xml = EditedOperator(b.widget, b.from, b.to);
+    ASSERT_FALSE(xml.empty()) << "the shipped file no longer holds " << b.from;
+    const ScenarioRun run = RunScenario(ShippedSelection(), xml);
+    if (b.fault == nullptr) {
+        ASSERT_TRUE(run.loaded) << run.refusal;
+        EXPECT_EQ(FirstDifference(Shipped(), run), "");
+        return;
+    }
+    EXPECT_FALSE(run.loaded);
+    EXPECT_EQ(std::count(run.refusal.begin(), run.refusal.end(), '\n'), 1) << run.refusal;
+    EXPECT_NE(run.refusal.find("/Pinwork.uir: "), std::string::npos) << run.refusal;
+    EXPECT_NE(run.refusal.find(b.fault), std::string::npos) << run.refusal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Operator, TableBound, ::testing::ValuesIn(kBounds),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 struct Role {
     const char* file;
     bool selection;
