@@ -3,8 +3,10 @@
 #include <cmath>
 #include <map>
 
+#include <QColor>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLocale>
 #include <QMetaType>
 #include <QVariant>
@@ -18,6 +20,10 @@ namespace {
 // A real numeric shows its number in fixed notation: beyond 10^15 a double no longer holds
 // every digit the field would show, and at 10^308 the field is 309 digits wide.
 constexpr double kRealLimit = 1e15;
+
+// The least brightness (HSV value, of 255) of an LED's lit colour: dark, it is drawn at a
+// quarter of that, and below half the two are hard to tell apart.
+constexpr int kLeastLitValue = 128;
 
 const char* ClassName(ControlClass c) {
     switch (c) {
@@ -236,15 +242,33 @@ private:
                                            "program needs it seen")
                                 .arg(at, area).arg(p->maximumWidth()).arg(p->maximumHeight()));
             }
-            if (p != w && p->testAttribute(Qt::WA_ForceDisabled)) {
-                return Fail(QStringLiteral("%1 is dimmed%2: the program needs it enabled when it "
-                                           "enables the control").arg(at, area));
+            if (!p->updatesEnabled()) {
+                return Fail(QStringLiteral("%1 is never redrawn%2 (updatesEnabled false): the "
+                                           "program needs what it shows seen").arg(at, area));
+            }
+            // An unchecked checkable group box dims what it holds once that is polished, when
+            // the panel is first shown: not yet now.
+            const auto* group = qobject_cast<const QGroupBox*>(p);
+            const bool unchecked = group != nullptr && group->isCheckable() && !group->isChecked();
+            if (p != w && (p->testAttribute(Qt::WA_ForceDisabled) || unchecked)) {
+                return Fail(QStringLiteral("%1 is dimmed%2%3: the program needs it enabled when "
+                                           "it enables the control")
+                                .arg(at, area, unchecked ? QStringLiteral(" (unchecked)") : QString()));
             }
             if (p == root_) break;
         }
         if (!w->isVisibleTo(root_)) {
             return Fail(QStringLiteral("%1 is not shown with the panel: the program needs it seen")
                             .arg(at));
+        }
+        // An LED is drawn dark in a quarter of its lit colour: lit, it must stand out of that.
+        if (need.controlClass == CONTROL_LED) {
+            const QColor lit = w->property("onColor").value<QColor>();
+            if (lit.alpha() < 255 || lit.value() < kLeastLitValue) {
+                return Fail(QStringLiteral("%1: onColor %2 cannot be told lit from dark (it "
+                                           "needs full alpha and an HSV value of at least %3)")
+                                .arg(at, lit.name(QColor::HexArgb)).arg(kLeastLitValue));
+            }
         }
         const bool dimmed = w->testAttribute(Qt::WA_ForceDisabled);
         if (need.atLoad == AT_LOAD_ENABLED && dimmed) {

@@ -271,6 +271,21 @@ const BadFile kBadFiles[] = {
             "name=\"SelectionPanel\"><property name=\"windowOpacity\"><double>0</double>"
             "</property>"),
      1, "the panel is see-through (windowOpacity 0)", false},
+    {"StatusLinesInAnUncheckedGroup", "Pinwork.uir",
+     Edited("Pinwork.uir", "name=\"statusGroup\">",
+            "name=\"statusGroup\"><property name=\"checkable\"><bool>true</bool></property>"
+            "<property name=\"checked\"><bool>false</bool></property>"),
+     1, "(\"select\") is dimmed by the area \"statusGroup\" that holds it (unchecked)", false},
+    {"ReadingNeverRedrawn", "Pinwork.uir",
+     Edited("Pinwork.uir", "name=\"adc\">",
+            "name=\"adc\"><property name=\"updatesEnabled\"><bool>false</bool></property>"),
+     1, "control 14 OPERATOR_ADC (\"adc\") is never redrawn (updatesEnabled false)", false},
+    {"LedLitInBlack", "Pinwork.uir",
+     Edited("Pinwork.uir", "name=\"busy\">",
+            "name=\"busy\"><property name=\"onColor\" stdset=\"0\"><color><red>0</red>"
+            "<green>0</green><blue>0</blue></color></property>"),
+     1, "control 6 OPERATOR_STATUS_BUSY (\"busy\"): onColor #ff000000 cannot be told lit from "
+        "dark", false},
     // A numeric's value outside its own range, in any panel file.
     {"SetPointPastItsRange", "Pinwork.uir",
      Edited("Pinwork.uir", "<double>0.0</double>", "<double>1e308</double>"), 1,

@@ -1,6 +1,8 @@
 // A seeded sweep of edits to the shipped panel files, of the kinds that break a panel without
 // breaking its XML: a control number removed, changed or swapped, a callback or a property
-// deleted, a property given another number, a widget hidden, dimmed or given no room. Each
+// deleted or moved to another control, a property given another number, a chooser's items
+// dropped or swapped, a widget hidden, dimmed, never redrawn or given no room, an LED's colour
+// changed. Each
 // edited file is refused with one line naming the file, or drives the port and shows the
 // values exactly as the shipped file does.
 #include <algorithm>
@@ -85,7 +87,7 @@ public:
         }
         const Widget& any = widgets[Pick(widgets.size())];
         const Widget& control = controls[Pick(controls.size())];
-        switch (Pick(9)) {
+        switch (Pick(14)) {
         case 0: return Remove(xml, control, "controlId");
         case 1: return SetNumber(xml, control, "controlId", std::to_string(Pick(31)));
         case 2: return Swap(xml, control, controls[Pick(controls.size())]);
@@ -102,6 +104,26 @@ public:
         case 7:
             return Insert(xml, any, "<property name=\"maximumSize\"><size><width>0</width>"
                                     "<height>16777215</height></size></property>");
+        case 8: {
+            static const char* const kNames[] = {"Selected", "Read", "ChangeMode"};
+            return SetCallback(xml, control, kNames[Pick(std::size(kNames))]);
+        }
+        case 9: return EditItems(xml);
+        case 10:
+            return Insert(xml, any, "<property name=\"checkable\"><bool>true</bool></property>"
+                                    "<property name=\"checked\"><bool>false</bool></property>");
+        case 11:
+            return Insert(xml, any, "<property name=\"updatesEnabled\"><bool>false</bool></property>");
+        case 12: {
+            static const char* const kColors[] = {"0,0,0", "40,40,40", "127,127,127",
+                                                  "128,128,128", "255,255,0"};
+            std::string rgb = kColors[Pick(std::size(kColors))];
+            const std::size_t c1 = rgb.find(','), c2 = rgb.rfind(',');
+            return Insert(xml, any, "<property name=\"onColor\" stdset=\"0\"><color><red>" +
+                                        rgb.substr(0, c1) + "</red><green>" +
+                                        rgb.substr(c1 + 1, c2 - c1 - 1) + "</green><blue>" +
+                                        rgb.substr(c2 + 1) + "</blue></color></property>");
+        }
         default: {
             static const char* const kValues[] = {"0", "1", "2", "3", "4", "5", "8", "9",
                                                   "10", "15", "16", "255", "256", "1000",
@@ -168,6 +190,53 @@ private:
         return what;
     }
 
+    // The control's callback made `name`, or given it where it had none.
+    std::string SetCallback(std::string* xml, const Widget& w, const std::string& name) {
+        const std::vector<Property> props = Properties(*xml, w);
+        if (const Property* p = Find(props, "callback")) {
+            xml->replace(p->begin, p->end - p->begin,
+                         "<property name=\"callback\" stdset=\"0\"><string>" + name +
+                             "</string></property>");
+            return "callback of " + Name(*xml, w) + " made " + name;
+        }
+        return Insert(xml, w, "<property name=\"callback\" stdset=\"0\"><string>" + name +
+                                  "</string></property>");
+    }
+
+    // One of the chooser's items dropped, or two of its texts swapped.
+    std::string EditItems(std::string* xml) {
+        std::vector<std::size_t> items;
+        for (std::size_t at = xml->find("<item>\n         <property name=\"text\">");
+             at != std::string::npos;
+             at = xml->find("<item>\n         <property name=\"text\">", at + 1)) {
+            items.push_back(at);
+        }
+        if (items.size() < 2) return "nothing (no chooser items)";
+        const std::size_t a = Pick(items.size()), b = Pick(items.size());
+        auto text = [&](std::size_t i, std::size_t* from) {
+            *from = xml->find("<string>", items[i]) + 8;
+            return xml->substr(*from, xml->find('<', *from) - *from);
+        };
+        if (Pick(2) == 0) {
+            const std::size_t end = xml->find("</item>", items[a]) + 7;
+            std::size_t from = 0;
+            const std::string t = text(a, &from);
+            xml->erase(items[a], end - items[a]);
+            return "dropped the chooser item " + t;
+        }
+        std::size_t fa = 0, fb = 0;
+        const std::string ta = text(a, &fa), tb = text(b, &fb);
+        // The later one first, so that the earlier span stays where it is.
+        if (fa > fb) {
+            xml->replace(fa, ta.size(), tb);
+            xml->replace(fb, tb.size(), ta);
+        } else if (fa < fb) {
+            xml->replace(fb, tb.size(), ta);
+            xml->replace(fa, ta.size(), tb);
+        }
+        return "swapped the chooser items " + ta + " and " + tb;
+    }
+
     std::string Insert(std::string* xml, const Widget& w, const std::string& property) {
         xml->insert(w.body, property);
         return "put " + property + " on " + Name(*xml, w);
@@ -176,7 +245,7 @@ private:
     std::mt19937_64 rng_;
 };
 
-constexpr int kEdits = 300;
+constexpr int kEdits = 400;
 
 TEST(MutationSweep, EveryEditedPanelIsRefusedWithOneLineOrWorksAsShipped) {
     const ScenarioRun shipped = RunScenario(ShippedSelection(), ShippedOperator());

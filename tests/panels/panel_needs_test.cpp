@@ -89,6 +89,12 @@ const Bound kBounds[] = {
     {"SetPointAtItsMaximum", "dac", "<double>0.0</double>", "<double>10</double>", nullptr},
     {"SetPointJustPastItsMaximum", "dac", "<double>0.0</double>",
      "<double>10.000000000000002</double>", "value 10.000000000000002 is outside its range -10 to 10"},
+    {"LedAtHalfBrightness", "busy", "name=\"busy\">",
+     "name=\"busy\"><property name=\"onColor\" stdset=\"0\"><color><red>128</red>"
+     "<green>0</green><blue>0</blue></color></property>", nullptr},
+    {"LedDarkerThanHalf", "busy", "name=\"busy\">",
+     "name=\"busy\"><property name=\"onColor\" stdset=\"0\"><color><red>127</red>"
+     "<green>0</green><blue>0</blue></color></property>", "onColor #ff7f0000 cannot be told"},
 };
 
 void PrintTo(const Bound& b, std::ostream* os) { *os << b.label; }
