@@ -6,12 +6,14 @@
 // edited file is refused with one line naming the file, or drives the port and shows the
 // values exactly as the shipped file does.
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "mutator.h"
 #include "panel_scenario.h"
 
 namespace {
@@ -245,13 +247,20 @@ private:
     std::mt19937_64 rng_;
 };
 
-constexpr int kEdits = 400;
+// The run's seed and length; PINWORK_SWEEP_SEED and PINWORK_SWEEP_EDITS set others for a
+// longer search by hand.
+unsigned long long FromEnvironment(const char* name, unsigned long long fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::strtoull(v, nullptr, 10) : fallback;
+}
 
 TEST(MutationSweep, EveryEditedPanelIsRefusedWithOneLineOrWorksAsShipped) {
     const ScenarioRun shipped = RunScenario(ShippedSelection(), ShippedOperator());
     ASSERT_TRUE(shipped.loaded) << shipped.refusal;
-    Editor editor(20261225);
-    std::mt19937_64 choice(7);
+    const unsigned long long seed = FromEnvironment("PINWORK_SWEEP_SEED", 20261225);
+    const int kEdits = static_cast<int>(FromEnvironment("PINWORK_SWEEP_EDITS", 400));
+    Editor editor(seed);
+    std::mt19937_64 choice(seed + 7);
     int refused = 0, working = 0;
     for (int i = 0; i < kEdits; ++i) {
         const bool selection = choice() % 3 == 0;
@@ -274,11 +283,43 @@ TEST(MutationSweep, EveryEditedPanelIsRefusedWithOneLineOrWorksAsShipped) {
         EXPECT_NE(line.find(selection ? "/RavididedAzoz.uir: " : "/Pinwork.uir: "),
                   std::string::npos) << line;
     }
-    std::printf("mutation sweep: %d edited files, %d refused, %d working as shipped\n", kEdits,
-                refused, working);
+    std::printf("mutation sweep (seed %llu): %d edited files, %d refused, %d working as shipped\n",
+                seed, kEdits, refused, working);
     // Both verdicts occur: the sweep is neither all refusals nor all harmless edits.
     EXPECT_GT(refused, kEdits / 10);
     EXPECT_GT(working, kEdits / 10);
+}
+
+// The fuzzer's own edits (lines dropped, doubled, moved or taken from the other file, numbers
+// and words replaced, bytes changed) over the shipped files: most break the XML and are
+// refused by the first checks; the ones that get through must work as the shipped files do.
+TEST(MutationSweep, FuzzerEditsAreRefusedWithOneLineOrWorkAsShipped) {
+    const ScenarioRun shipped = RunScenario(ShippedSelection(), ShippedOperator());
+    ASSERT_TRUE(shipped.loaded) << shipped.refusal;
+    const unsigned long long seed = FromEnvironment("PINWORK_SWEEP_SEED", 20261225);
+    const int kInputs = static_cast<int>(FromEnvironment("PINWORK_SWEEP_EDITS", 400)) * 3;
+    Mutator selection(seed, {ShippedSelection()});
+    Mutator operatorPanel(seed + 1, {ShippedOperator()});
+    int refused = 0, working = 0;
+    for (int i = 0; i < kInputs; ++i) {
+        const bool isSelection = i % 3 == 0;
+        const std::string xml = isSelection ? selection.Next() : operatorPanel.Next();
+        SCOPED_TRACE("input " + std::to_string(i) + " of " +
+                     (isSelection ? "RavididedAzoz.uir" : "Pinwork.uir"));
+        const ScenarioRun run = isSelection ? RunScenario(xml, ShippedOperator())
+                                            : RunScenario(ShippedSelection(), xml);
+        if (run.loaded) {
+            ++working;
+            EXPECT_EQ(run.refusal, "");
+            EXPECT_EQ(FirstDifference(shipped, run), "") << xml;
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(std::count(run.refusal.begin(), run.refusal.end(), '\n'), 1) << run.refusal;
+    }
+    std::printf("fuzzer edits (seed %llu): %d inputs, %d refused, %d working as shipped\n",
+                seed, kInputs, refused, working);
+    EXPECT_GT(working, 0);
 }
 
 }  // namespace
