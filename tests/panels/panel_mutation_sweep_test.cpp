@@ -2,9 +2,8 @@
 // breaking its XML: a control number removed, changed or swapped, a callback or a property
 // deleted or moved to another control, a property given another number, a chooser's items
 // dropped or swapped, a widget hidden, dimmed, never redrawn or given no room, an LED's colour
-// changed. Each
-// edited file is refused with one line naming the file, or drives the port and shows the
-// values exactly as the shipped file does.
+// changed. Each edited file is refused with one line naming the file, or drives the port and
+// shows the values exactly as the shipped file does.
 #include <algorithm>
 #include <cstdlib>
 #include <random>
