@@ -56,6 +56,53 @@ struct CallbackEntry {
 extern const CallbackEntry ProgramCallbacks[];
 extern const std::size_t ProgramCallbackCount;
 
+// What the program needs of each of its panel files, checked when the file loads: a file
+// that lacks any of it is refused as a faulty file is, with one line naming the file, the
+// control and the fault. The program defines the table; a file whose name (without its
+// directory) is no entry's is held to nothing of it.
+enum ControlClass {
+    CONTROL_NUMERIC,        // PwNumeric: an integer field
+    CONTROL_REAL_NUMERIC,   // PwRealNumeric: a real-number field
+    CONTROL_SWITCH,         // PwSwitch
+    CONTROL_LED,            // PwLed
+    CONTROL_CHOOSER,        // PwChooser
+    CONTROL_TIMER,          // PwTimer
+};
+enum ControlValueType { VALUE_NONE, VALUE_INT, VALUE_UINT8, VALUE_DOUBLE };
+// How the control must stand when the panel is loaded.
+enum ControlAtLoad {
+    AT_LOAD_ENABLED,    // shown, and enabled with every panel area that holds it
+    AT_LOAD_DIMMED,     // shown, dimmed itself (the program enables it), its areas enabled
+    AT_LOAD_UNSEEN,     // never drawn (a timer)
+};
+// A property of the control and the values the program works with, both ends included
+// (a bool counts as 0 or 1).
+struct PropertyNeed {
+    const char* property;   // null ends the list
+    double min;
+    double max;
+};
+struct ControlNeed {
+    int number;                  // its controlId
+    const char* name;            // the program's name for it ("OPERATOR_ADC")
+    const char* widget;          // the widget's name in the file ("adc")
+    ControlClass controlClass;
+    ControlValueType valueType;
+    const char* callback;        // the callback it carries; null: none
+    ControlAtLoad atLoad;
+    PropertyNeed properties[7];  // up to the first null property
+    const char* items[4];        // a chooser's item texts, in order, up to the first null
+};
+struct PanelNeeds {
+    const char* fileName;        // "Pinwork.uir"
+    const char* panelCallback;   // the only panel callback the panel may carry; null: none
+    bool panelCallbackRequired;  // it must carry it
+    const ControlNeed* controls;
+    std::size_t controlCount;
+};
+extern const PanelNeeds ProgramPanelNeeds[];
+extern const std::size_t ProgramPanelNeedsCount;
+
 // Loads resource `resource` of `fileName` as a hidden top-level panel (parent 0) and binds its
 // callbacks. A file named without a directory is looked for in the executable's directory,
 // then in the data directory installed beside it (../share/pinwork). Returns the panel handle

@@ -12,6 +12,7 @@
 #include "platform/ui/numeric_widgets.h"
 #include "platform/ui/panel_binding.h"
 #include "platform/ui/panel_file.h"
+#include "platform/ui/panel_requirements.h"
 #include "platform/ui/panel_schema.h"
 #include "platform/ui/switch_widget.h"
 #include "platform/ui/text_widget.h"
@@ -186,6 +187,11 @@ bool LoadPanelFile(const QString& fileName, int resource, const QStringList& sea
     }
     if (ok) {
         ok = BindPanel(root.get(), panel, fault);
+    }
+    // A file of the program's own is a working panel: every control, callback and property
+    // the program relies on is there.
+    if (ok) {
+        ok = CheckPanelNeeds(root.get(), *panel, NeedsOfFile(fileName), fault);
     }
     if (!ok) {
         *fault = OneLine(*fault);

@@ -4,7 +4,9 @@
 // end one of two ways: loaded (then shown and discarded, with nothing on stderr), or refused
 // with a negative handle and one stderr line that begins with the file's path. A crash, a
 // sanitizer report or a hang fails the run; the input is then in WORK/current.uir.
-//   panel_fuzz --seed N --seconds S [--inputs N] --work DIR [--log FILE] CORPUS_FILE...
+// With --as NAME the inputs are written as WORK/NAME instead of WORK/current.uir: named as one
+// of the program's panel files, each is also held to what the program needs of that file.
+//   panel_fuzz --seed N --seconds S [--inputs N] --work DIR [--as NAME] [--log FILE] CORPUS_FILE...
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -52,6 +54,7 @@ struct Options {
     long inputs = -1;   // no limit
     std::string work;
     std::string log;    // each refusal's line is appended here when given
+    std::string as = "current.uir";
     std::vector<std::string> corpus;
 };
 
@@ -64,6 +67,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         else if (a == "--inputs" && value) o->inputs = std::strtol(argv[++i], nullptr, 10);
         else if (a == "--work" && value) o->work = argv[++i];
         else if (a == "--log" && value) o->log = argv[++i];
+        else if (a == "--as" && value) o->as = argv[++i];
         else if (a.rfind("--", 0) == 0) return false;
         else o->corpus.push_back(a);
     }
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr, "usage: panel_fuzz --seed N --seconds S [--inputs N] --work DIR "
-                             "[--log FILE] CORPUS_FILE...\n");
+                             "[--as NAME] [--log FILE] CORPUS_FILE...\n");
         return 2;
     }
     std::vector<std::string> corpus;
@@ -146,7 +150,7 @@ int main(int argc, char** argv) {
     signal(SIGALRM, OnHang);
     g_stderr = dup(2);
 
-    const std::string path = o.work + "/current.uir";
+    const std::string path = o.work + "/" + o.as;
     const std::string errFile = o.work + "/stderr.txt";
     g_errFile = errFile;
 #if defined(__SANITIZE_ADDRESS__)

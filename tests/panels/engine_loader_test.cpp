@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <QWidget>
 
@@ -39,6 +40,41 @@ struct BadFile {
 
 void Write(const std::string& text, const QTemporaryDir& dir, const QString& name) {
     WriteFile(dir, name, text);
+}
+
+std::string Shipped(const char* name) {
+    QFile f(QStringLiteral(PINWORK_RESOURCE_DIR "/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// A shipped panel file with `from` (which it holds) replaced by `to`, saved under its own
+// name: the loader holds it to what the program needs of that file.
+std::function<void(const QTemporaryDir&, const QString&)> Edited(const char* file,
+                                                                   std::string from,
+                                                                   std::string to) {
+    return [file, from, to](const QTemporaryDir& d, const QString& n) {
+        std::string xml = Shipped(file);
+        const std::size_t at = xml.find(from);
+        Write(at == std::string::npos ? std::string() : xml.replace(at, from.size(), to), d, n);
+    };
+}
+
+// The shipped file with the controlId of the widget `widget` set to `id`, or removed for -1.
+std::string WithId(std::string xml, const std::string& widget, int id) {
+    const std::size_t at = xml.find("<property name=\"controlId\"", xml.find("name=\"" + widget + "\""));
+    const std::size_t end = xml.find("</property>", at) + 11;
+    if (id < 0) return xml.erase(at, end - at);
+    const std::size_t number = xml.find("<number>", at) + 8;
+    return xml.replace(number, xml.find('<', number) - number, std::to_string(id));
+}
+
+std::function<void(const QTemporaryDir&, const QString&)> Renumbered(
+    const char* file, std::vector<std::pair<std::string, int>> ids) {
+    return [file, ids](const QTemporaryDir& d, const QString& n) {
+        std::string xml = Shipped(file);
+        for (const auto& [widget, id] : ids) xml = WithId(xml, widget, id);
+        Write(xml, d, n);
+    };
 }
 
 const BadFile kBadFiles[] = {
@@ -158,6 +194,121 @@ const BadFile kBadFiles[] = {
                d, n);
      },
      1, "valueType \"float\"", false},
+    // The program's own files, edited so that they no longer work: a control's number
+    // changed, removed or swapped with another's.
+    {"ReadingRenumbered", "Pinwork.uir", Renumbered("Pinwork.uir", {{"adc", 16}}), 1,
+     "control 14 OPERATOR_ADC is missing: no control has controlId 14; the widget \"adc\" has "
+     "controlId 16", false},
+    {"ReadingsSwapped", "Pinwork.uir", Renumbered("Pinwork.uir", {{"dac", 14}, {"adc", 13}}), 1,
+     "control 13 OPERATOR_DAC is the widget \"adc\", not \"dac\"", false},
+    {"ControlSwitchesSwapped", "Pinwork.uir",
+     Renumbered("Pinwork.uir", {{"strobe", 10}, {"autoFeed", 9}}), 1,
+     "control 9 OPERATOR_CTRL_STROBE is the widget \"autoFeed\", not \"strobe\"", false},
+    {"ChooserNumberRemoved", "RavididedAzoz.uir", Renumbered("RavididedAzoz.uir", {{"port", -1}}),
+     1, "\"port\" (PwChooser) names a callback but has no controlId", false},
+    {"AddressNumberRemoved", "RavididedAzoz.uir",
+     Renumbered("RavididedAzoz.uir", {{"lpt1Address", -1}}), 1,
+     "control 5 SELECT_LPT1_ADDR is missing: no control has controlId 5; the widget "
+     "\"lpt1Address\" has no controlId", false},
+    // Choosing LPT1 would open no port.
+    {"ChooserWithoutSelected", "RavididedAzoz.uir",
+     Edited("RavididedAzoz.uir", "<property name=\"callback\" stdset=\"0\">\n         <string "
+                                 "notr=\"true\">Selected</string>\n        </property>", ""),
+     1, "control 2 SELECT_PORT (\"port\") has no callback: it must carry the callback Selected",
+     false},
+    {"ChooserItemsReordered", "RavididedAzoz.uir",
+     Edited("RavididedAzoz.uir", "<string>LPT1</string>\n         </property>\n        </item>",
+            "<string>LPT0</string>\n         </property>\n        </item>"),
+     1,
+     "control 2 SELECT_PORT (\"port\") offers the items [LPT0, LPT2, LPT3]; the program needs "
+     "[LPT1, LPT2, LPT3]", false},
+    {"SelectedOnAnAddress", "RavididedAzoz.uir",
+     Edited("RavididedAzoz.uir", "name=\"lpt2Address\">",
+            "name=\"lpt2Address\"><property name=\"callback\" stdset=\"0\">"
+            "<string>Selected</string></property>"),
+     1, "control 4 SELECT_LPT2_ADDR (\"lpt2Address\") carries the callback Selected; the "
+        "program binds none to it", false},
+    // A callback or a property the program relies on deleted.
+    {"TimerWithoutRead", "Pinwork.uir",
+     Edited("Pinwork.uir", "<string notr=\"true\">Read</string>", "<string>ChangeMode</string>"),
+     1, "control 26 OPERATOR_TIMER (\"timer\") carries the callback ChangeMode: it must carry "
+        "the callback Read", false},
+    {"OperatorPanelWithoutQuit", "Pinwork.uir",
+     Edited("Pinwork.uir", "<property name=\"panelCallback\" stdset=\"0\">\n   <string notr=\"true\">"
+                           "Quit</string>\n  </property>", ""),
+     1, "the panel has no panel callback: it must carry Quit", false},
+    {"TimerEnabledAtLoad", "Pinwork.uir",
+     Edited("Pinwork.uir", "<bool>false</bool>\n   </property>\n   <property name=\"geometry\"",
+            "<bool>true</bool>\n   </property>\n   <property name=\"geometry\""),
+     1, "control 26 OPERATOR_TIMER (\"timer\"): timerEnabled is true; the program needs it false",
+     false},
+    {"TimerIntervalPastASecond", "Pinwork.uir",
+     Edited("Pinwork.uir", "<number>100</number>\n   </property>\n   <property name=\"timerEnabled\"",
+            "<number>1001</number>\n   </property>\n   <property name=\"timerEnabled\""),
+     1, "interval is 1001; the program needs from 10 to 1000", false},
+    {"DataDigitsDeleted", "Pinwork.uir",
+     Edited("Pinwork.uir", "<property name=\"digits\" stdset=\"0\">\n           <number>8</number>"
+                           "\n          </property>", ""),
+     1, "control 2 OPERATOR_DATA (\"data\"): digits is 0; the program needs 8", false},
+    {"ReadingWithTwoDecimals", "Pinwork.uir",
+     Edited("Pinwork.uir", "<number>4</number>", "<number>3</number>"), 1,
+     "control 14 OPERATOR_ADC (\"adc\"): decimals is 3; the program needs from 4 to 6", false},
+    // A control the program needs hidden.
+    {"ChooserHidden", "RavididedAzoz.uir",
+     Edited("RavididedAzoz.uir", "name=\"port\">",
+            "name=\"port\"><property name=\"visible\"><bool>false</bool></property>"),
+     1, "control 2 SELECT_PORT (\"port\") is hidden: the program needs it seen", false},
+    {"StatusLinesHidden", "Pinwork.uir",
+     Edited("Pinwork.uir", "name=\"statusGroup\">",
+            "name=\"statusGroup\"><property name=\"visible\"><bool>false</bool></property>"),
+     1, "control 3 OPERATOR_STATUS_SELECT (\"select\") is hidden by the area \"statusGroup\"", false},
+    {"ModeSwitchDimmed", "Pinwork.uir",
+     Edited("Pinwork.uir", "name=\"modeGroup\">",
+            "name=\"modeGroup\"><property name=\"enabled\"><bool>false</bool></property>"),
+     1, "control 15 OPERATOR_MODE (\"mode\") is dimmed by the area \"modeGroup\"", false},
+    {"SelectionPanelSeeThrough", "RavididedAzoz.uir",
+     Edited("RavididedAzoz.uir", "name=\"SelectionPanel\">",
+            "name=\"SelectionPanel\"><property name=\"windowOpacity\"><double>0</double>"
+            "</property>"),
+     1, "the panel is see-through (windowOpacity 0)", false},
+    {"StatusLinesInAnUncheckedGroup", "Pinwork.uir",
+     Edited("Pinwork.uir", "name=\"statusGroup\">",
+            "name=\"statusGroup\"><property name=\"checkable\"><bool>true</bool></property>"
+            "<property name=\"checked\"><bool>false</bool></property>"),
+     1, "(\"select\") is dimmed by the area \"statusGroup\" that holds it (unchecked)", false},
+    {"ReadingNeverRedrawn", "Pinwork.uir",
+     Edited("Pinwork.uir", "name=\"adc\">",
+            "name=\"adc\"><property name=\"updatesEnabled\"><bool>false</bool></property>"),
+     1, "control 14 OPERATOR_ADC (\"adc\") is never redrawn (updatesEnabled false)", false},
+    {"LedLitInBlack", "Pinwork.uir",
+     Edited("Pinwork.uir", "name=\"busy\">",
+            "name=\"busy\"><property name=\"onColor\" stdset=\"0\"><color><red>0</red>"
+            "<green>0</green><blue>0</blue></color></property>"),
+     1, "control 6 OPERATOR_STATUS_BUSY (\"busy\"): onColor #ff000000 cannot be told lit from "
+        "dark", false},
+    // A numeric's value outside its own range, in any panel file.
+    {"SetPointPastItsRange", "Pinwork.uir",
+     Edited("Pinwork.uir", "<double>0.0</double>", "<double>1e308</double>"), 1,
+     "control 13 (\"dac\", PwRealNumeric): value 1e+308 is outside its range -10 to 10", false},
+    {"ValueJustPastItsRange", "Small.uir",
+     [](const QTemporaryDir& d, const QString& n) {
+         Write(PanelXml("<item><widget class=\"PwRealNumeric\" name=\"r\"><property "
+                        "name=\"controlId\" stdset=\"0\"><number>1</number></property>"
+                        "<property name=\"maximum\"><double>2.5</double></property>"
+                        "<property name=\"value\"><double>2.5000000000000004</double>"
+                        "</property></widget></item>"),
+               d, n);
+     },
+     1, "value 2.5000000000000004 is outside its range 0 to 2.5", false},
+    {"RangePastWhatAFieldShows", "Wide.uir",
+     [](const QTemporaryDir& d, const QString& n) {
+         Write(PanelXml("<item><widget class=\"PwRealNumeric\" name=\"r\"><property "
+                        "name=\"controlId\" stdset=\"0\"><number>1</number></property>"
+                        "<property name=\"maximum\"><double>1000000000000001</double></property>"
+                        "</widget></item>"),
+               d, n);
+     },
+     1, "range 0 to 1000000000000001 reaches past the 1000000000000000", false},
 };
 
 void PrintTo(const BadFile& c, std::ostream* os) { *os << c.label; }

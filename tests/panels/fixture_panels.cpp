@@ -42,13 +42,22 @@ int Nested(int panel, int control, int event, void*, int, int) {
     return 0;
 }
 
+int Nothing(int, int, int, void*, int, int) { return 0; }
+int NothingForThePanel(int, int, void*, int, int) { return 0; }
+
 }  // namespace
 
+// The program's own callback names too, doing nothing, so that the loader's tests can load
+// the program's panel files against what the program needs of them (app/panel_needs.cpp).
 const CallbackEntry ProgramCallbacks[] = {
     {"Record", Record, nullptr},
     {"RecordPanel", nullptr, RecordPanel},
     {"StopOnTick", StopOnTick, nullptr},
     {"Nested", Nested, nullptr},
+    {"Selected", Nothing, nullptr},
+    {"Read", Nothing, nullptr},
+    {"ChangeMode", Nothing, nullptr},
+    {"Quit", nullptr, NothingForThePanel},
 };
 const std::size_t ProgramCallbackCount = sizeof ProgramCallbacks / sizeof ProgramCallbacks[0];
 
