@@ -30,6 +30,9 @@ const ControlNeed kSelectionControls[] = {
     AddressDisplay(SELECT_LPT3_ADDR, "SELECT_LPT3_ADDR", "lpt3Address"),
     AddressDisplay(SELECT_LPT2_ADDR, "SELECT_LPT2_ADDR", "lpt2Address"),
     AddressDisplay(SELECT_LPT1_ADDR, "SELECT_LPT1_ADDR", "lpt1Address"),
+    // The line that says where the addresses came from, and what to do when there are none.
+    {SELECT_HINT, "SELECT_HINT", "hint", CONTROL_TEXT, VALUE_NONE, nullptr, AT_LOAD_ENABLED,
+     {}, {}},
 };
 
 const ControlNeed kOperatorControls[] = {

@@ -67,6 +67,7 @@ enum ControlClass {
     CONTROL_LED,            // PwLed
     CONTROL_CHOOSER,        // PwChooser
     CONTROL_TIMER,          // PwTimer
+    CONTROL_TEXT,           // PwText: a line of plain text the program writes
 };
 enum ControlValueType { VALUE_NONE, VALUE_INT, VALUE_UINT8, VALUE_DOUBLE };
 // How the control must stand when the panel is loaded.

@@ -33,6 +33,7 @@ const char* ClassName(ControlClass c) {
     case CONTROL_LED: return "PwLed";
     case CONTROL_CHOOSER: return "PwChooser";
     case CONTROL_TIMER: return "PwTimer";
+    case CONTROL_TEXT: return "PwText";
     }
     return "?";
 }
