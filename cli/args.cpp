@@ -172,6 +172,7 @@ constexpr CommandEntry kCommands[] = {
     {"ports", Command::kPorts},   {"data", Command::kData}, {"status", Command::kStatus},
     {"control", Command::kControl}, {"adc", Command::kAdc},  {"dac", Command::kDac},
     {"monitor", Command::kMonitor}, {"selftest", Command::kSelfTest},
+    {"serve", Command::kServe},
 };
 
 // One operand of a command (an argument that is not an option). False: none is allowed here.
@@ -228,6 +229,7 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
             } else if (a == "--help" || a == "-h") {
                 r->help = true;
             } else if (TakeToolOption(c, r)) {
+            } else if (r->command == Command::kServe && c.Option("--listen", &r->listen)) {
             } else if (a == "--no-loopback" && r->command == Command::kSelfTest) {
                 r->loopback = false;
             } else if (a == "--pins" &&
@@ -261,6 +263,9 @@ void ParseCommandArgs(const std::vector<std::string>& args, Request* r, std::str
 
 constexpr const char* kNoBusView =
     "--bus-view opens a window: it is an option of pinwork, not of pinwork-cli";
+constexpr const char* kNoServe =
+    "--serve is an option of pinwork; pinwork-cli serves with its command: "
+    "pinwork-cli serve [--listen ADDRESS:PORT]";
 
 const char* CommandName(Command command) {
     for (const auto& c : kCommands) {
@@ -342,8 +347,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         engineArgs.insert(engineArgs.end(), parsed.rest.begin() + static_cast<long>(c.i),
                           parsed.rest.end());
     }
-    if (r.engine.busView) {
-        result.error = kNoBusView;
+    if (r.engine.busView || r.engine.serve) {
+        result.error = r.engine.busView ? kNoBusView : kNoServe;
         return result;
     }
     r.help = r.engine.help;
@@ -376,6 +381,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.help = r.help || r.engine.help;
         r.version = r.version || r.engine.version;
         if (r.engine.busView) result.error = kNoBusView;
+        if (r.engine.serve) result.error = kNoServe;
     }
     return result;
 }

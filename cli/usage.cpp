@@ -16,6 +16,7 @@ const char* UsageText() {
            "          [--control LINE,...] [--status-pins] [--control-pins]\n"
            "          [--timestamps iso|unix]\n"
            "  selftest [--no-loopback]\n"
+           "  serve [--listen ADDRESS:PORT]\n"
            "'pinwork-cli --help' explains each with an example.\n";
 }
 
@@ -69,6 +70,11 @@ std::string HelpText() {
         "                   sweep (17 points, 0 to 2.5 V) stays within 2 codes; exit 1 if\n"
         "                   a check fails. --no-loopback: skip the sweep (no converters)\n"
         "                     pinwork-cli --port /dev/parport0 selftest\n"
+        "  serve [--listen ADDRESS:PORT]\n"
+        "                   serve the port as an SCPI instrument on a TCP socket (default\n"
+        "                   127.0.0.1:5025; 0.0.0.0:5025 for every interface): *IDN?,\n"
+        "                   SOUR:VOLT 1.25, MEAS:VOLT?, ... until Ctrl-C (docs/scpi.md)\n"
+        "                     pinwork-cli --bench serve --listen 127.0.0.1:5025\n"
         "\n"
         "Options of every command (these and the engine's below, before or after it):\n"
         "  --port PORT      LPT1 (default), LPT2, LPT3, a kernel port's device file\n"

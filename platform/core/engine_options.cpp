@@ -78,6 +78,14 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
         ChooseBackend(arg, PortBackendKind::kDirect, o, seen, error);
     } else if (arg == "--bus-view") {
         o->busView = true;
+    } else if (IsOption(arg, "--serve")) {
+        // The address is optional: the next argument is taken for it only when it is one.
+        o->serve = true;
+        if (arg.size() > 7) o->serveAddress = arg.substr(8);
+        else if (*i + 1 < args.size() && !args[*i + 1].empty() && args[*i + 1][0] != '-' &&
+                 args[*i + 1].find_first_of("0123456789") != std::string::npos)
+            o->serveAddress = args[++*i];
+        if (arg.size() > 7 && o->serveAddress.empty()) *error = "--serve= needs ADDRESS:PORT";
     } else if (IsOption(arg, "--trace")) {
         if (!TakeValue(args, i, "--trace", &value)) *error = "option --trace needs a value";
         else if (value.empty()) *error = "--trace needs a file name";
@@ -178,7 +186,11 @@ const char* EngineWindowOptionsHelp() {
            "  --bus-view               open the bus view at start: the port's lines as a logic\n"
            "                           analyzer shows them, the converters' words decoded, and\n"
            "                           a chart of the ADC and DAC volts. Ctrl+L opens it from\n"
-           "                           any window of the program at any time\n";
+           "                           any window of the program at any time\n"
+           "  --serve [ADDRESS:PORT]   serve the operator panel as an SCPI instrument on a TCP\n"
+           "                           socket (default 127.0.0.1:5025); while a client holds\n"
+           "                           control the panel shows Remote, Alt+C (Local) gives\n"
+           "                           it back\n";
 }
 
 const char* EngineVersion() {
