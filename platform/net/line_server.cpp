@@ -222,12 +222,11 @@ void LineServer::Deliver(int id) {
 void LineServer::Send(int client, std::string_view text) {
     Client* c = Find(client);
     if (c == nullptr) return;
-    if (c->out.size() + text.size() > limits_.maxOutput) {
-        Drop(client);  // it does not read its answers
-        return;
-    }
     c->out.append(text);
     Write(client, *c);
+    if (Find(client) != nullptr && c->out.size() > limits_.maxOutput) {
+        Drop(client);  // the socket is full and more is held: it does not read its answers
+    }
 }
 
 void LineServer::Write(int id, Client& c) {
@@ -285,6 +284,12 @@ int LineServer::MsToNextDeadline() const {
     }
     if (soonest < 0.0) return -1;
     return static_cast<int>(std::min(soonest * 1000.0 + 1.0, 3600.0 * 1000.0));
+}
+
+std::size_t LineServer::ClientCount() const {
+    std::size_t n = 0;
+    for (const auto& [id, c] : clients_) n += c.closing ? 0 : 1;
+    return n;
 }
 
 void LineServer::Close() {

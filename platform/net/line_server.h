@@ -75,7 +75,8 @@ public:
     void Pump();
     // Milliseconds until the next client goes idle (for poll's timeout); -1: none.
     int MsToNextDeadline() const;
-    std::size_t ClientCount() const { return clients_.size(); }
+    // The clients connected and not being dropped.
+    std::size_t ClientCount() const;
     // Closes every connection and the listening socket.
     void Close();
 
