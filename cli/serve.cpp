@@ -54,6 +54,10 @@ int PortInstrument::Reset() {
 }
 
 int PortInstrument::SelfTest(int* result, std::string* detail) {
+    // In register mode the data register may hold a converter's chip select low, and the
+    // ADC's output (pin 15, a status line) would change under the status check: the bus is
+    // put idle first, as a converter-mode tick would have it.
+    InizailizeSpiBus(static_cast<std::uint8_t>(data_ & 0x0F));
     const SelfTestResult r = RunSelfTest(/*loopback=*/true);
     *result = r.Passed() ? 0 : 1;
     if (!r.StatusPassed()) *detail = "the status lines changed between reads";
@@ -128,7 +132,10 @@ int RunServe(const Request& r, const StopRequests& stops, std::FILE* out, std::F
     std::fprintf(out, "pinwork-cli: serving SCPI on %s (port %s); Ctrl-C ends\n",
                  server.Address().c_str(), PortField(r).c_str());
     std::fflush(out);
-    net::RunLineServer(server, [&] { return stops.requested(); }, [] { FlushLineTrace(); });
+    net::RunLineServer(
+        server,
+        [&](pollfd* fds, unsigned long count, int ms) { return stops.Poll(fds, count, ms); },
+        [&] { return stops.requested(); }, [] { FlushLineTrace(); });
     server.Close();
     return LineTraceFault().empty() ? 0 : 1;
 }

@@ -312,13 +312,13 @@ void LineServer::Close() {
     listenFd_ = -1;
 }
 
-void RunLineServer(LineServer& server, const std::function<bool()>& stop,
-                   const std::function<void()>& afterWake) {
+void RunLineServer(LineServer& server, const PollFunction& wait,
+                   const std::function<bool()>& stop, const std::function<void()>& afterWake) {
     while (!stop()) {
         std::vector<pollfd> set = server.PollSet();
         int timeout = server.MsToNextDeadline();
         if (timeout < 0 || timeout > 200) timeout = 200;
-        const int n = poll(set.data(), set.size(), timeout);
+        const int n = wait(set.data(), set.size(), timeout);
         if (n > 0) {
             for (const pollfd& p : set) server.Handle(p);
         }

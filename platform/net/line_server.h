@@ -108,9 +108,11 @@ private:
     std::vector<int> doomed_;
 };
 
-// Serves until `stop` returns true, waking at least every 200 ms to ask it; `afterWake`
-// runs after each wake-up (the trace is flushed there).
-void RunLineServer(LineServer& server, const std::function<bool()>& stop,
-                   const std::function<void()>& afterWake);
+// Serves until `stop` returns true, waiting in `wait` (poll, or one that a stop request
+// ends) at most 200 ms at a time; `afterWake` runs after each wake-up (the trace is flushed
+// there).
+using PollFunction = std::function<int(pollfd* fds, unsigned long count, int timeoutMs)>;
+void RunLineServer(LineServer& server, const PollFunction& wait,
+                   const std::function<bool()>& stop, const std::function<void()>& afterWake);
 
 }  // namespace net
