@@ -5,20 +5,22 @@
 #include <map>
 #include <memory>
 
-#include "platform/net/line_server.h"
+#include "platform/net/remote_service.h"
 #include "scpi/instrument.h"
 #include "scpi/session.h"
 
 namespace scpi {
 
-class Service : public net::LineProtocol {
+class Service : public net::RemoteService {
 public:
     explicit Service(Instrument& instrument);
     // Where answers go; set before the server accepts a client.
-    void Attach(net::LineServer* server) { server_ = server; }
+    void Attach(net::LineServer* server) override { server_ = server; }
 
     // After a timer tick of the panel program: the commands waiting for it run on.
-    void AfterTick();
+    void AfterTick() override;
+    // The operator's Local key: control is taken from whichever client holds it.
+    void LocalKey() override { control_.Release(0); }
 
     Control& control() { return control_; }
 

@@ -37,6 +37,7 @@
 #include "platform/ui/accessible_controls.h"
 #include "platform/ui/bus_view.h"
 #include "platform/ui/gui_startup.h"
+#include "platform/ui/remote_panel.h"
 #include "platform/ui/stop_signals.h"
 #include "platform/ui/ui_engine.h"
 
@@ -419,6 +420,16 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
         ui::OpenBackendWindowAfterFirstPaint(parsed.options.plugin);
     }
     SetUpBusView(parsed.options.busView);
+    if (parsed.options.serve) {
+        const std::string backend = parsed.options.backend == PortBackendKind::kPlugin
+                                        ? parsed.options.plugin.substr(2)
+                                        : std::string();
+        if (!ui::StartRemote(parsed.options.serveAddress, backend, &error)) {
+            std::fprintf(stderr, "pinwork: %s\n", error.c_str());
+            *exitStatus = 1;
+            return false;
+        }
+    }
     *exitStatus = 0;
     return true;
 }

@@ -4,10 +4,14 @@ lxi-tools' `lxi scpi`; and by plain sockets for what those cannot do (a client k
 the middle of a line, an over-long line).
 
   scpi_clients.py --client pyvisa|lxi -- PROGRAM ARGS...
+  scpi_clients.py --client pyvisa|lxi --panels PORT
 
-PROGRAM ARGS start the server with --listen/--serve on port 0; the script reads the port
-from the line the server prints ("... serving SCPI on 127.0.0.1:PORT ..."), runs its checks
-and ends the server. Exit 0 all passed, 1 a check failed, 77 the client cannot be had
+PROGRAM ARGS start the server with --listen on port 0; the script reads the port from the
+line the server prints ("... serving SCPI on 127.0.0.1:PORT ..."), runs its checks and ends
+the server. With --panels the panel program's server is already listening on PORT, in the
+test process that runs this script, which plays the operator when told on stdout:
+"operator: choose-port" (choose LPT1), "operator: check-remote" (the panel must show Remote
+with its controls locked; press Local); each is answered by a line on stdin. Exit 0 all passed, 1 a check failed, 77 the client cannot be had
 (reason printed): ctest then reports the test Skipped.
 """
 import os
@@ -242,12 +246,56 @@ def lxi_checks(port, program, panels):
     return 0
 
 
+def operator(step):
+    """Asks the test process, which runs the panels, to act as the operator."""
+    print("operator: " + step)
+    sys.stdout.flush()
+    answer = sys.stdin.readline().strip()
+    check("the operator did: " + step, answer == "done", answer)
+
+
+def before_port_chosen(port):
+    c = Raw(port)
+    idn = c.ask("*IDN?")
+    check("panels: *IDN? before a port is chosen", idn.startswith("pinwork,pinwork,none,"), idn)
+    c.send("SOUR:VOLT 1;:PORT:DATA 5")
+    errs = errors_of(c.ask)
+    check("panels: port commands before a port is chosen get -241",
+          [e[:5] for e in errs] == ["-241,", "-241,"], str(errs))
+    check("panels: ... and take no control", c.ask("SYST:REM?") == "0")
+    c.close()
+
+
+def panel_remote_checks(port):
+    """With a port chosen: the converter commands need converter mode; a client's setting
+    puts the panel in remote, and the operator's Local key takes it back."""
+    a, b = Raw(port), Raw(port)
+    a.send("SYST:MODE REG")
+    a.send("SOUR:VOLT 1.0")
+    errs = errors_of(a.ask)
+    check("panels: in register mode the DAC gets -221", [e[:5] for e in errs] == ["-221,"],
+          str(errs))
+    a.send("SYST:MODE CONV;:SOUR:VOLT 2.0")
+    check("panels: a ticked reading after the DAC was set",
+          round(float(a.ask("MEAS:VOLT?")), 2) == 2.0)
+    operator("check-remote")
+    check("panels: after Local the client holds no control", a.ask("SYST:REM?") == "0")
+    b.send("SOUR:VOLT 0.5")
+    check("panels: after Local another client sets", b.ask("SOUR:VOLT?") == "5.000000E-01"
+          and errors_of(b.ask) == [])
+    b.send("SYST:LOC")
+    a.close()
+    b.close()
+
+
 def main():
     args = sys.argv[1:]
     client = args[args.index("--client") + 1]
+    if "--panels" in args:
+        return panels_main(client, int(args[args.index("--panels") + 1]))
     program_argv = args[args.index("--") + 1:]
-    panels = "--serve" in program_argv
-    program = "pinwork" if panels else "pinwork-cli"
+    panels = False
+    program = "pinwork-cli"
     server = Server(program_argv)
     try:
         if client == "pyvisa":
@@ -262,6 +310,22 @@ def main():
     if status == SKIP:
         return SKIP
     check("the server ended cleanly on SIGTERM", rc == 0, "status %s" % rc)
+    print("%d check(s) failed" % len(failures) if failures else "all checks passed")
+    return 1 if failures else 0
+
+
+def panels_main(client, port):
+    before_port_chosen(port)
+    operator("choose-port")
+    if client == "pyvisa":
+        status = pyvisa_checks(port, "pinwork", True)
+        if status == 0:
+            panel_remote_checks(port)
+            shared_checks(port, "pinwork", True)
+    else:
+        status = lxi_checks(port, "pinwork", True)
+    if status == SKIP:
+        return SKIP
     print("%d check(s) failed" % len(failures) if failures else "all checks passed")
     return 1 if failures else 0
 
