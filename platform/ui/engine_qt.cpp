@@ -62,7 +62,9 @@ constexpr const char* kKeyboardHelp =
     "                   Alt+A           DAC set-point: type volts; Up, Down step 0.1 V\n"
     "                   Alt+S  STROBE   Alt+F  AUTOFEED   Alt+I  INIT   Alt+N  SELECT IN\n"
     "                   Alt+L           status lines as pin levels\n"
-    "                   Alt+V           control lines as pin levels\n";
+    "                   Alt+V           control lines as pin levels\n"
+    "                   Alt+C           Local: take the panel back from the SCPI client\n"
+    "                                   that holds it in remote (with --serve)\n";
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
@@ -426,6 +428,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
                                         : std::string();
         if (!ui::StartRemote(parsed.options.serveAddress, backend, &error)) {
             std::fprintf(stderr, "pinwork: %s\n", error.c_str());
+            ui::ShowLoadFault(QString::fromStdString("pinwork: " + error));
             *exitStatus = 1;
             return false;
         }
