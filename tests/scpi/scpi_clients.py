@@ -294,6 +294,8 @@ def main():
     if "--panels" in args:
         return panels_main(client, int(args[args.index("--panels") + 1]))
     program_argv = args[args.index("--") + 1:]
+    if client == "unchosen":
+        return unchosen_main(program_argv)
     panels = False
     program = "pinwork-cli"
     server = Server(program_argv)
@@ -310,6 +312,26 @@ def main():
     if status == SKIP:
         return SKIP
     check("the server ended cleanly on SIGTERM", rc == 0, "status %s" % rc)
+    print("%d check(s) failed" % len(failures) if failures else "all checks passed")
+    return 1 if failures else 0
+
+
+def unchosen_main(program_argv):
+    """The pinwork executable itself, with no port chosen on its selection panel."""
+    server = Server(program_argv)
+    try:
+        before_port_chosen(server.port)
+        lxi = shutil.which("lxi")
+        if lxi is not None:
+            r = subprocess.run([lxi, "scpi", "--address", "127.0.0.1", "--port",
+                                str(server.port), "--raw", "--timeout", "5", "*IDN?"],
+                               capture_output=True, text=True, timeout=30)
+            check("lxi scpi *IDN? of pinwork", r.stdout.startswith("pinwork,pinwork,none,"),
+                  r.stdout.strip())
+        check("pinwork is still running", server.alive())
+    finally:
+        rc = server.stop()
+    check("pinwork ended on SIGTERM with status 0", rc == 0, "status %s" % rc)
     print("%d check(s) failed" % len(failures) if failures else "all checks passed")
     return 1 if failures else 0
 
