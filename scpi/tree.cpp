@@ -67,7 +67,7 @@ int Boolean(Context& c, bool* on) {
         return 0;
     }
     if (p.kind != Param::Kind::kNumber || p.suffix) return Fail(c, kDataTypeError);
-    *on = std::lround(p.number) != 0;
+    *on = std::fabs(p.number) >= 0.5;  // rounded to a whole number: 0.4 is OFF
     return 0;
 }
 

@@ -30,7 +30,18 @@ protected:
                                                                                    : "refused";
         }
         if (step == "check-remote") return CheckRemoteAndPressLocal();
+        if (step == "click-local") return ClickLocal();
         return "unknown step";
+    }
+
+    // The Local button, with the pointer, once a client has taken the panel again.
+    std::string ClickLocal() {
+        QWidget* bar = ui::RemoteBar(App.OperatorPanel);
+        if (bar == nullptr || !bar->isVisible()) return "no Remote shown";
+        auto* local = bar->findChild<QPushButton*>(QStringLiteral("localButton"));
+        if (local == nullptr) return "no Local button";
+        QTest::mouseClick(local, Qt::LeftButton);
+        return bar->isVisible() ? "the Local button left the panel in remote" : "done";
     }
 
     std::string CheckRemoteAndPressLocal() {

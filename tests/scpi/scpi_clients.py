@@ -283,7 +283,8 @@ def panel_remote_checks(port):
     b.send("SOUR:VOLT 0.5")
     check("panels: after Local another client sets", b.ask("SOUR:VOLT?") == "5.000000E-01"
           and errors_of(b.ask) == [])
-    b.send("SYST:LOC")
+    operator("click-local")
+    check("panels: the Local button took control from it", b.ask("SYST:REM?") == "0")
     a.close()
     b.close()
 
