@@ -10,7 +10,8 @@
 
 namespace scpi {
 
-// What one header does. `set` and `query` are null where the header has no such form.
+// What a handler works on: the client's session, the command as parsed, the tick count when
+// it first ran, and where a query's answer goes.
 struct Context {
     Session& s;
     const Unit& u;
@@ -20,6 +21,7 @@ struct Context {
 };
 using Handler = int (*)(Context&);
 
+// What one header does. `set` and `query` are null where the header has no such form.
 struct Entry {
     const char* pattern;   // "SOURce:VOLTage[:LEVel]": optional nodes in brackets
     Handler set;
