@@ -87,8 +87,7 @@ int Opc(Context& c) {
 }
 int OpcQ(Context& c) {
     if (const int e = NoParams(c)) return e;
-    *c.answer = "1";
-    return 0;
+    return AnswerInt(c, 1);
 }
 int Wai(Context& c) { return NoParams(c); }
 int EsrQ(Context& c) {
