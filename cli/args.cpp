@@ -165,6 +165,15 @@ const std::vector<ToolRow>& ToolRows() {
           "pinwork-cli --bench selftest --no-loopback", "", kCommandLineTool,
           CommandBit(Command::kSelfTest)},
          [](const std::string&, Request* r, std::string*) { r->loopback = false; }},
+        {{"--listen", 0, ValueKind::kText, "ADDRESS:PORT", "", kCommandOptions,
+          "the address and TCP port to serve on (default 127.0.0.1:5025; 0.0.0.0:5025 for "
+          "every network of the machine)",
+          "pinwork-cli --bench serve --listen 127.0.0.1:5025", "", kCommandLineTool,
+          CommandBit(Command::kServe)},
+         [](const std::string& value, Request* r, std::string* error) {
+             if (value.empty()) *error = "--listen needs a value: ADDRESS:PORT";
+             else r->listen = value;
+         }},
     };
     return rows;
 }
@@ -215,10 +224,15 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
 std::string PanelOnly(const std::string& option) {
     for (const OptionSpec* spec : EngineOptionTable()) {
         if (spec->name == option && (spec->programs & kCommandLineTool) == 0) {
-            return option == "--bus-view"
-                       ? "--bus-view opens a window: it is an option of pinwork, not of "
-                         "pinwork-cli"
-                       : option + " is an option of pinwork, not of pinwork-cli";
+            if (option == "--bus-view") {
+                return "--bus-view opens a window: it is an option of pinwork, not of "
+                       "pinwork-cli";
+            }
+            if (option == "--serve") {
+                return "--serve is an option of pinwork; pinwork-cli serves with its command: "
+                       "pinwork-cli serve [--listen ADDRESS:PORT]";
+            }
+            return option + " is an option of pinwork, not of pinwork-cli";
         }
     }
     return "";
@@ -352,6 +366,11 @@ const std::vector<CommandSpec>& CommandTable() {
          "data register reads back 0xAA, 0x55 and more, and a DAC -> ADC loopback sweep (17 "
          "points, 0 to 2.5 V) stays within 2 codes; exit 1 if a check fails",
          "pinwork-cli --bench selftest"},
+        {"serve", Command::kServe, "", "",
+         "answer SCPI commands on a TCP socket (default 127.0.0.1:5025) for lab scripts: "
+         "PyVISA's TCPIP::HOST::5025::SOCKET, lxi scpi; the DAC, the ADC, the data and "
+         "control registers, the status lines and the self-test, until Ctrl-C",
+         "pinwork-cli --bench serve --listen 127.0.0.1:5025"},
     };
     return commands;
 }

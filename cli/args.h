@@ -23,7 +23,8 @@ enum class OutputFormat { kText, kCsv, kJson };
 // monitor --timestamps: a wall-clock time on each row, beside the time since start.
 enum class Timestamps { kNone, kIso, kUnix };
 
-enum class Command { kNone, kPorts, kData, kStatus, kControl, kAdc, kDac, kMonitor, kSelfTest };
+enum class Command { kNone, kPorts, kData, kStatus, kControl, kAdc, kDac, kMonitor, kSelfTest,
+                     kServe };
 
 // Which port to use: LPT1..LPT3 as the BIOS data area records them, a base address given
 // outright (lptNumber 0), or a kernel port by its device file /dev/parportN (device N,
@@ -60,6 +61,7 @@ struct Request {
     Timestamps timestamps = Timestamps::kNone;  // monitor --timestamps iso|unix
     std::optional<long> count;        // monitor --count; none: until interrupted
     bool loopback = true;             // selftest: the DAC -> ADC sweep (--no-loopback: not)
+    std::string listen;               // serve --listen ADDRESS:PORT; empty: the default
 };
 
 // The bit of `command` in OptionSpec::commands.

@@ -16,6 +16,7 @@ std::string ValueBranch(const OptionSpec& spec, bool kernelPorts) {
     std::string body;
     switch (spec.value) {
     case ValueKind::kNone:
+    case ValueKind::kOptionalText:
         return "";
     case ValueKind::kFile:
         body = "_filedir";

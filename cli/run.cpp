@@ -8,6 +8,7 @@
 #include "cli/output.h"
 #include "cli/ports.h"
 #include "cli/selftest.h"
+#include "cli/serve.h"
 #include "platform/core/engine_options.h"
 #include "platform/core/messages.h"
 #include "platform/core/stop_requests.h"
@@ -61,6 +62,8 @@ int RunOnPort(const Request& r, const StopRequests& stops, std::FILE* out,
         break;
     case Command::kMonitor:
         return RunMonitor(r, stops, out, err);
+    case Command::kServe:
+        return RunServe(r, stops, out, err);
     case Command::kSelfTest: {
         const SelfTestResult result = RunSelfTest(r.loopback);
         PrintSelfTest(out, r.format, result);

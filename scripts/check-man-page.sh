@@ -142,10 +142,12 @@ done <<<"$commands"
 # The commands in the page's example blocks that run this program on the simulated bench
 # and hold no shell syntax are run as written (pinwork offscreen, for a moment): each must
 # end with status 0, or 1 where it shows a fault the bench was told to have. Nothing else is run: an example without --bench
-# would reach a real port.
+# would reach a real port. A server (pinwork-cli serve, pinwork --serve) runs until it is
+# stopped and would take its TCP port from whatever else runs beside: the SCPI tests run it.
 examples=$(awk '/^\.nf/ { block = 1; next } /^\.fi/ { block = 0 } block && !/^\./' \
                "$scratch/page.1" | plain | sed -E 's/^ +//' |
-           grep -E "^$name( |$)" | grep -E -- '(^| )--bench( |$)' | grep -vE '[][|<>;&$`\\"'"'"'(){}*?]')
+           grep -E "^$name( |$)" | grep -E -- '(^| )--bench( |$)' | grep -vE '[][|<>;&$`\\"'"'"'(){}*?]' |
+           grep -vE -- '(^| )(serve|--serve)( |=|$)')
 (cd "$scratch" && while IFS= read -r example; do
     [[ -z $example ]] && continue
     read -r -a argv <<<"$example"

@@ -15,6 +15,7 @@ packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sigrok-cli                          # independent SPI decode of the line trace in the tests
+  python3-pyvisa python3-pyvisa-py lxi-tools   # real SCPI clients of the SCPI server's tests
   qemu-system-x86 busybox-static cpio # the emulated PC that tries the real-port backends
   g++-mingw-w64-x86-64 wine64         # pinwork-cli built for Windows, and its tests under Wine
   desktop-file-utils                  # desktop-file-validate on the package's menu entry

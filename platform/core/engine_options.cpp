@@ -147,6 +147,15 @@ const std::vector<EngineRow>& EngineRows() {
           "from any window of the program at any time",
           "", "pinwork --bench --bus-view", kPanelProgram},
          [](const std::string&, Seen* seen, std::string*) { seen->options.busView = true; }},
+        {{"--serve", 0, ValueKind::kOptionalText, "[ADDRESS:PORT]", "", "Remote control:",
+          "serve the operator panel as an SCPI instrument on a TCP socket (default "
+          "127.0.0.1:5025); while a client holds control the panel shows Remote, and Alt+C "
+          "(Local) gives it back",
+          "", "pinwork --bench --serve 127.0.0.1:5025", kPanelProgram},
+         [](const std::string& value, Seen* seen, std::string*) {
+             seen->options.serve = true;
+             seen->options.serveAddress = value;
+         }},
         {{"--quit-after", 0, ValueKind::kText, "MS", "", "Timing:",
           "end the program MS milliseconds after its event loop starts, its first panel "
           "shown (start-up timing)",

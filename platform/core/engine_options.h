@@ -25,6 +25,8 @@ struct EngineOptions {
     std::string traceFile;                    // --trace FILE: VCD of every line change
     bool traceWallClock = false;              // --trace-clock wall: stamp accesses with time
     bool busView = false;                     // --bus-view: open the bus view at start
+    bool serve = false;                       // --serve [ADDRESS:PORT]: the panels over SCPI
+    std::string serveAddress;                 // its address; empty: 127.0.0.1:5025
     bool help = false;
     bool version = false;
     int verbose = 0;                          // --verbose, -v: each step of the start on

@@ -81,6 +81,23 @@ private:
         const std::string name = a.substr(0, eq);
         const OptionSpec* spec = FindLong(table_, name);
         if (spec == nullptr) return Unknown(name, a);
+        if (spec->value == ValueKind::kOptionalText) {
+            if (eq != std::string::npos) {
+                if (eq + 1 == a.size()) return Fail("option " + name + "= needs a value");
+                Add(spec, name, a.substr(eq + 1));
+                return true;
+            }
+            const bool next = i_ + 1 < args_.size() && !args_[i_ + 1].empty() &&
+                              args_[i_ + 1][0] != '-' &&
+                              args_[i_ + 1].find_first_of("0123456789") != std::string::npos;
+            if (!next) {
+                Add(spec, name, "");
+                return true;
+            }
+            const std::size_t start = i_++;
+            line_.tokens.push_back({spec, name, args_[i_], start});
+            return true;
+        }
         if (!spec->TakesValue()) {
             if (eq != std::string::npos) return Fail("option " + name + " takes no value");
             Add(spec, name, "");
@@ -133,7 +150,7 @@ private:
 std::string Label(const OptionSpec& spec) {
     std::string label = spec.shortName != 0 ? std::string("-") + spec.shortName + ", " : "    ";
     label += spec.name;
-    if (spec.TakesValue()) label += " " + spec.valueName;
+    if (spec.TakesValue() || spec.value == ValueKind::kOptionalText) label += " " + spec.valueName;
     return label;
 }
 

@@ -19,6 +19,9 @@ enum class ValueKind {
     kWord,      // one of `words`
     kWordList,  // words of `words` separated by commas ("strobe,init")
     kFile,      // a file name
+    // An optional value: --name=VALUE, or the next argument when it holds a digit and does
+    // not start with '-' (an address such as 127.0.0.1:5025, or a port number); else none.
+    kOptionalText,
 };
 
 // The programs an option belongs to.
@@ -43,7 +46,10 @@ struct OptionSpec {
     // command.
     unsigned commands = 0;
 
-    bool TakesValue() const { return value != ValueKind::kNone; }
+    // True when the next argument is always its value (not for an optional value).
+    bool TakesValue() const {
+        return value != ValueKind::kNone && value != ValueKind::kOptionalText;
+    }
     // "-t, --trace" or "--trace": the names as help and messages show them.
     std::string Names() const;
 };

@@ -7,6 +7,8 @@
 // the work under way, so that every row and the trace file are complete.
 #pragma once
 
+struct pollfd;
+
 // Seconds on a clock that only goes forward, from an arbitrary origin.
 double MonotonicSeconds();
 
@@ -27,4 +29,7 @@ public:
     bool requested() const;
     // Sleeps until `deadline` (MonotonicSeconds) or a stop request, whichever comes first.
     void WaitUntil(double deadline) const;
+    // poll() that a stop request ends as it ends WaitUntil (POSIX systems only): returns
+    // what poll returns, -1 with EINTR for a stop.
+    int Poll(pollfd* fds, unsigned long count, int timeoutMs) const;
 };

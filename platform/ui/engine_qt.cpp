@@ -37,6 +37,7 @@
 #include "platform/ui/accessible_controls.h"
 #include "platform/ui/bus_view.h"
 #include "platform/ui/gui_startup.h"
+#include "platform/ui/remote_panel.h"
 #include "platform/ui/stop_signals.h"
 #include "platform/ui/ui_engine.h"
 
@@ -59,7 +60,9 @@ constexpr const char* kKeyboardHelp =
     "                   Alt+A           DAC set-point: type volts; Up, Down step 0.1 V\n"
     "                   Alt+S  STROBE   Alt+F  AUTOFEED   Alt+I  INIT   Alt+N  SELECT IN\n"
     "                   Alt+L           status lines as pin levels\n"
-    "                   Alt+V           control lines as pin levels\n";
+    "                   Alt+V           control lines as pin levels\n"
+    "                   Alt+C           Local: take the panel back from the SCPI client\n"
+    "                                   that holds it in remote (with --serve)\n";
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
@@ -374,6 +377,17 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
         ui::OpenBackendWindowAfterFirstPaint(parsed.options.plugin);
     }
     SetUpBusView(parsed.options.busView);
+    if (parsed.options.serve) {
+        const std::string backend = parsed.options.backend == PortBackendKind::kPlugin
+                                        ? parsed.options.plugin.substr(2)
+                                        : std::string();
+        if (!ui::StartRemote(parsed.options.serveAddress, backend, &error)) {
+            std::fprintf(stderr, "pinwork: %s\n", error.c_str());
+            ui::ShowLoadFault(QString::fromStdString("pinwork: " + error));
+            *exitStatus = 1;
+            return false;
+        }
+    }
     *exitStatus = 0;
     return true;
 }

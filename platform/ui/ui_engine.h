@@ -70,6 +70,9 @@ void DeliverPanelEvent(int panel, int event);
 // Called just before each timer tick reaches its callback (the bus view marks where a tick's
 // port accesses begin). Null for none.
 void SetTimerTickObserver(std::function<void()> observer);
+// Called just after each timer tick's callback has returned (the remote-control service
+// answers what waited for the tick). Null for none.
+void SetTimerTickDoneObserver(std::function<void()> observer);
 
 // Where files named without a directory are looked for; unset: the executable's directory,
 // then the data directory installed beside it (../share/pinwork).

@@ -30,6 +30,7 @@ struct Registry {
     bool inCallback = false;
     std::deque<std::function<void()>> waiting;
     std::function<void()> tickObserver;
+    std::function<void()> tickDoneObserver;
 };
 
 // Never destroyed: panels are widgets, and widgets must not outlive the application object
@@ -161,6 +162,9 @@ void DeliverControlEvent(int panel, int control, int event) {
                 R().tickObserver();
             }
             slot->callback(panel, control, event, nullptr, 0, 0);
+            if (event == EVENT_TIMER_TICK && R().tickDoneObserver) {
+                R().tickDoneObserver();
+            }
         }
     }, event == EVENT_TIMER_TICK);
 }
@@ -176,6 +180,10 @@ void DeliverPanelEvent(int panel, int event) {
 
 void SetTimerTickObserver(std::function<void()> observer) {
     R().tickObserver = std::move(observer);
+}
+
+void SetTimerTickDoneObserver(std::function<void()> observer) {
+    R().tickDoneObserver = std::move(observer);
 }
 
 void SetSearchDirs(std::optional<QStringList> dirs) { R().searchDirs = std::move(dirs); }

@@ -264,6 +264,15 @@ TEST(CliConventions, TheHelpsExamplesWork) {
             continue;  // a real port: not on this machine
         }
         SCOPED_TRACE(example);
+        if (Has(example, "serve")) {
+            // A server runs until it is stopped (the SCPI tests run it): here its line must
+            // only parse.
+            const Args args = ExampleArgs(example, dir);
+            EXPECT_EQ(cli::ParseCommandLine(std::vector<std::string>(args.begin(), args.end()))
+                          .error,
+                      "");
+            continue;
+        }
         const Outcome outcome = RunCli(ExampleArgs(example, dir));
         EXPECT_EQ(outcome.exitStatus, 0) << outcome.err;
         EXPECT_FALSE(outcome.out.empty());

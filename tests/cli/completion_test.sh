@@ -72,8 +72,10 @@ while IFS='|' read -r line expected; do
     check "$line" "$expected"
 done <<'CASES'
 # A trailing "\s" stands for a space: the cursor after it, on a new word.
-pinwork-cli se | selftest
-pinwork-cli \s | adc control dac data monitor ports selftest status
+pinwork-cli se | selftest serve
+pinwork-cli sel | selftest
+pinwork-cli --bench serve --li | --listen
+pinwork-cli \s | adc control dac data monitor ports selftest serve status
 pinwork-cli --bench mo | monitor
 pinwork-cli --trace-clock\s | access wall
 pinwork-cli --bench -t run.vcd --trace-clock=w | wall

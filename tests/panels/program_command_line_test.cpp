@@ -103,6 +103,14 @@ TEST(ProgramCommandLine, TheHelpsExamplesWork) {
                                ? dir.filePath(words[i]).toStdString()
                                : words[i].toStdString());
         }
+        if (example.contains(QLatin1String("--serve"))) {
+            // A server takes its TCP port from whatever runs beside it (the SCPI tests run
+            // it on a free one): here its line must only parse.
+            const std::vector<std::string> args(argv.begin() + 1, argv.end());
+            EXPECT_EQ(ParseEngineOptions(args, false).error, "");
+            ++run;
+            continue;
+        }
         if (!example.contains(QLatin1String("--quit-after"))) {
             argv.insert(argv.end(), {"--quit-after", "0"});
         }

@@ -1,6 +1,7 @@
 // Stop requests on POSIX systems: SIGINT, SIGTERM and SIGHUP.
 #include "platform/core/stop_requests.h"
 
+#include <poll.h>
 #include <sys/select.h>
 #include <time.h>
 
@@ -70,4 +71,11 @@ void StopRequests::WaitUntil(double deadline) const {
         timeout.tv_nsec = static_cast<long>((left - static_cast<double>(timeout.tv_sec)) * 1e9);
         pselect(0, nullptr, nullptr, nullptr, &timeout, &gWaitMask);
     }
+}
+
+int StopRequests::Poll(pollfd* fds, unsigned long count, int timeoutMs) const {
+    if (gStopRequested != 0) return 0;
+    timespec timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    return ppoll(fds, static_cast<nfds_t>(count), timeoutMs < 0 ? nullptr : &timeout,
+                 &gWaitMask);
 }
