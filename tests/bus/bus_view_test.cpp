@@ -11,6 +11,18 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -53,6 +65,11 @@ protected:
             if (l->accessibleName() == QLatin1String(name)) return l->text().toStdString();
         }
         return "(no label named " + std::string(name) + ")";
+    }
+
+    std::string ShownLabel() {
+        auto* l = view_->findChild<QLabel*>(QStringLiteral("shownAccesses"));
+        return l != nullptr ? l->text().toStdString() : "(no label of the shown accesses)";
     }
 
     std::shared_ptr<BusRecorder> recorder_ = std::make_shared<BusRecorder>();
@@ -160,6 +177,20 @@ TEST_F(BusViewTest, WithoutFramesItShowsTheLastAccessesAsSet) {
     accesses->setValue(40);
     EXPECT_EQ(view_->shown().size(), 40u);
     EXPECT_EQ(view_->shown().end, recorder_->end());
+    // The label says how many, then from where to where (the end is one past the last).
+    const std::uint64_t end = view_->shown().end;
+    EXPECT_EQ(ShownLabel(), "Last 40 accesses: " + std::to_string(end - 40) + " to " +
+                                std::to_string(end));
+}
+
+TEST_F(BusViewTest, TheLabelOfALastTickSaysFromWhereToWhere) {
+    view_->show();
+    ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_MODE, 1);
+    for (int i = 0; i < 3; ++i) bus_scene::Tick();
+    view_->Refresh();
+    ASSERT_TRUE(view_->shown().tick);
+    EXPECT_EQ(ShownLabel(), "Last tick: accesses " + std::to_string(view_->shown().begin) +
+                                " to " + std::to_string(view_->shown().end));
 }
 
 TEST_F(BusViewTest, PauseFreezesTheViewAndResumeCatchesUp) {
@@ -282,6 +313,93 @@ TEST_F(BusViewTest, ExportsTheChartDataThePictureAndTheShownAccesses) {
 
     EXPECT_FALSE(view_->ExportCsv(base + "/no/such/dir.csv", &error));
     EXPECT_TRUE(error.contains(QLatin1String("no/such/dir.csv"))) << error.toStdString();
+}
+
+// The operator's own way: the export button, the file chosen in the dialog, and what the
+// window then says. A full device is refused in the window with the reason, for each export.
+TEST_F(BusViewTest, AFailedExportSaysWhyInTheWindow) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full here";
+    view_->resize(900, 700);
+    view_->show();
+    bus_scene::SineTicks(2);
+    view_->Refresh();
+    for (const char* button : {"Export the chart's data as CSV",
+                               "Export a picture of the window as PNG",
+                               "Export the shown accesses as a VCD line trace"}) {
+        SCOPED_TRACE(button);
+        QAbstractButton* export_ = nullptr;
+        for (QAbstractButton* b : view_->findChildren<QAbstractButton*>()) {
+            if (b->accessibleName() == QLatin1String(button)) export_ = b;
+        }
+        ASSERT_NE(export_, nullptr);
+        QStringList said;
+        QTimer answer;
+        // The dialog is given /dev/full; "replace it?" is answered yes; the message is read.
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                files->selectFile(QStringLiteral("/dev/full"));
+                // Queued: what the accept opens runs its own loop, in which this timer must fire.
+                QMetaObject::invokeMethod(files, &QDialog::accept, Qt::QueuedConnection);
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (box->text().contains(QLatin1String("replace"))) {
+                    QMetaObject::invokeMethod(box->button(QMessageBox::Yes), &QAbstractButton::click,
+                                              Qt::QueuedConnection);
+                } else {
+                    said << box->text();
+                    box->close();
+                }
+            }
+        });
+        answer.start(10);
+        export_->click();
+        answer.stop();
+        ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
+        EXPECT_TRUE(said[0].contains(QLatin1String("/dev/full"))) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QString::fromUtf8(std::strerror(ENOSPC))))
+            << said[0].toStdString();
+    }
+}
+
+// A picture cut off by a size limit is no picture: refused with EFBIG, nothing left under the
+// name. (In a child process: the limit is the process's own.)
+TEST_F(BusViewTest, APictureCutByASizeLimitIsRefusedAndRemoved) {
+    view_->resize(900, 700);
+    view_->show();
+    bus_scene::SineTicks(2);
+    view_->Refresh();
+    TempDir dir;
+    const QString target = QString::fromStdString((dir.path() / "view.png").string());
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lim{4096, 4096};
+        QString error = QStringLiteral("(no limit)");
+        if (::setrlimit(RLIMIT_FSIZE, &lim) == 0 && view_->ExportPng(target, &error)) {
+            error = QStringLiteral("ok");
+        }
+        const QByteArray out = error.toUtf8();
+        ::_exit(::write(pipeFds[1], out.constData(), out.size()) == out.size() ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    QByteArray out;
+    char buf[1024];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) out.append(buf, n);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QString said = QString::fromUtf8(out);
+    EXPECT_TRUE(said.contains(target)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromUtf8(std::strerror(EFBIG)))) << said.toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a cut picture or its part was left";
+    QString error;
+    ASSERT_TRUE(view_->ExportPng(target, &error)) << error.toStdString();
+    EXPECT_GT(std::filesystem::file_size(target.toStdString()), 4096u) << "the limit cut it";
 }
 
 }  // namespace
