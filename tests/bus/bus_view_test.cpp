@@ -17,7 +17,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -362,7 +361,8 @@ TEST_F(BusViewTest, AFailedExportSaysWhyInTheWindow) {
 }
 
 // A picture cut off by a size limit is no picture: refused with EFBIG, nothing left under the
-// name. (In a child process: the limit is the process's own.)
+// name. The limit is set in this process and put back at once: a forked child of a process
+// with Qt's threads (the file dialog's) may hang on a lock one of them held.
 TEST_F(BusViewTest, APictureCutByASizeLimitIsRefusedAndRemoved) {
     view_->resize(900, 700);
     view_->show();
@@ -370,30 +370,18 @@ TEST_F(BusViewTest, APictureCutByASizeLimitIsRefusedAndRemoved) {
     view_->Refresh();
     TempDir dir;
     const QString target = QString::fromStdString((dir.path() / "view.png").string());
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit lim{4096, 4096};
-        QString error = QStringLiteral("(no limit)");
-        if (::setrlimit(RLIMIT_FSIZE, &lim) == 0 && view_->ExportPng(target, &error)) {
-            error = QStringLiteral("ok");
-        }
-        const QByteArray out = error.toUtf8();
-        ::_exit(::write(pipeFds[1], out.constData(), out.size()) == out.size() ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    QByteArray out;
-    char buf[1024];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) out.append(buf, n);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const QString said = QString::fromUtf8(out);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    ASSERT_TRUE(old.rlim_max == RLIM_INFINITY || old.rlim_max > 4096);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old;
+    lim.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    QString said;
+    const bool ok = view_->ExportPng(target, &said);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(ok);
     EXPECT_TRUE(said.contains(target)) << said.toStdString();
     EXPECT_TRUE(said.contains(QString::fromUtf8(std::strerror(EFBIG)))) << said.toStdString();
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a cut picture or its part was left";
