@@ -50,11 +50,9 @@ void NumericBase::refreshText() {
     lineEdit()->setText(now);
     layoutText();
     update();
-    // Assistive technology reads the control's text and its number: both are told of the
-    // change, the text as the whole field replaced (as a screen reader speaks it).
+    // Assistive technology reads the control's text and its number, and hears of a change of
+    // both: the text field tells the new text in the spin box's name, the number is told here.
     if (before != now) {
-        QAccessibleTextUpdateEvent text(this, 0, before, now);
-        QAccessible::updateAccessibility(&text);
         QAccessibleValueChangeEvent value(this, number_);
         QAccessible::updateAccessibility(&value);
     }

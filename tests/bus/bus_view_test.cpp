@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QImage>
@@ -246,6 +247,34 @@ TEST_F(BusViewTest, CtrlLAsksForTheViewOnlyWhenPressed) {
     QTest::keyClick(panel, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(view_->isVisible());
+}
+
+// The four readouts that take the focus say their value, not only what they are: a screen
+// reader speaks a focused label by its name, and reads its text as drawn.
+TEST_F(BusViewTest, TheReadoutsThatTakeTheFocusSayTheirValue) {
+    view_->show();
+    ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_MODE, 1);
+    for (int i = 0; i < 2; ++i) bus_scene::Tick();
+    view_->Refresh();
+    std::vector<std::string> names;
+    for (QLabel* l : view_->findChildren<QLabel*>()) {
+        if (l->focusPolicy() != Qt::StrongFocus) continue;
+        names.push_back(l->accessibleName().toStdString());
+        SCOPED_TRACE(names.back());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(l);
+        QString flat = l->text();
+        flat.replace('\n', ' ');
+        EXPECT_EQ(a->text(QAccessible::Name), l->accessibleName() + ": " + flat);
+        EXPECT_EQ(a->text(QAccessible::Value), l->text());
+        ASSERT_NE(a->textInterface(), nullptr);
+        EXPECT_EQ(a->textInterface()->text(0, -1), l->text());
+        EXPECT_TRUE(a->state().readOnly);
+        EXPECT_EQ(a->editableTextInterface(), nullptr);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ADC volts now", "DAC volts now",
+                                               "Latest ADC frame", "Latest DAC frame"}));
+    EXPECT_EQ(Label("DAC volts now"), "DAC\n0.0000 V");
 }
 
 TEST_F(BusViewTest, EveryControlHasANameAndTakesTheKeyboard) {

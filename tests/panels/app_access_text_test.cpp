@@ -3,10 +3,15 @@
 // editable exactly where the operator can type; the chooser invites a choice until one is
 // made. (That changes are told is tested where the events reach a bus: tests/a11y/.)
 #include <QAccessible>
+#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
+
+#include <memory>
 
 #include "app/controls.h"
 #include "app_fixture.h"
+#include "bench/ui/bench_panel.h"
 
 namespace {
 
@@ -171,7 +176,7 @@ TEST_F(ScreenReaderText, ADimmedNumericIsReadOnlyAndTakesNoEntry) {
     EXPECT_EQ(Read(App.OperatorPanel, OPERATOR_DAC), Drawn(App.OperatorPanel, OPERATOR_DAC));
 }
 
-TEST_F(ScreenReaderText, TheChooserSaysChooseAPortUntilOneIsChosenAndTellsTheChoice) {
+TEST_F(ScreenReaderText, TheChooserSaysChooseAPortUntilOneIsChosenThenTheChoice) {
     ui_testing::ResetEngine();
     LoadBothPanels();
     QAccessibleInterface* a = AccessOf(App.SelectionPanel, SELECT_PORT);
@@ -183,6 +188,35 @@ TEST_F(ScreenReaderText, TheChooserSaysChooseAPortUntilOneIsChosenAndTellsTheCho
     auto* combo = Widget(App.SelectionPanel, SELECT_PORT);
     EXPECT_EQ(a->text(QAccessible::Value), combo->property("currentText").toString());
     EXPECT_TRUE(a->text(QAccessible::Value).startsWith("LPT2")) << a->text(QAccessible::Value).toStdString();
+}
+
+// The bench window likewise: its voltage field (Qt's own spin box) and its readouts read as
+// drawn; only the field takes typing.
+TEST_F(ScreenReaderText, TheBenchWindowReadsAsItIsDrawn) {
+    bench::TheBoard().SetAdcInputVolts(1.2345);
+    std::unique_ptr<QWidget> panel(bench::CreateBenchPanel(bench::TheBoard()));
+    panel->show();
+    auto* volts = panel->findChild<QDoubleSpinBox*>();
+    ASSERT_NE(volts, nullptr);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(volts);
+    ASSERT_NE(field->textInterface(), nullptr);
+    EXPECT_EQ(field->textInterface()->text(0, field->textInterface()->characterCount()),
+              volts->findChild<QLineEdit*>()->displayText());
+    EXPECT_EQ(volts->findChild<QLineEdit*>()->displayText(), "1.2345 V");
+    EXPECT_NE(field->editableTextInterface(), nullptr);
+    for (const char* name : {"dacVolts", "dacCode", "dacFrames", "adcConverts"}) {
+        SCOPED_TRACE(name);
+        auto* label = panel->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(a->textInterface(), nullptr);
+        EXPECT_FALSE(label->text().isEmpty());
+        EXPECT_EQ(a->textInterface()->text(0, -1), label->text());
+        EXPECT_EQ(a->text(QAccessible::Value), label->text());
+        EXPECT_TRUE(a->text(QAccessible::Name).endsWith(": " + label->text()));
+        EXPECT_TRUE(a->state().readOnly);
+        EXPECT_EQ(a->editableTextInterface(), nullptr);
+    }
 }
 
 }  // namespace
