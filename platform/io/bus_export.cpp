@@ -42,8 +42,8 @@ bool WriteBusVcd(const BusTimeline& timeline, BusRange range, const std::string&
                  std::string* error) {
     std::string why;
     ExportFile file;
-    // The trace opens its file by name: it writes the new file, then this one puts it in place.
-    if (!file.Open(path, &why) || !file.Release(&why)) {
+    // The trace opens the new file by its name and writes it; `file` then puts it in place.
+    if (!file.Open(path, &why)) {
         if (error != nullptr) *error = why;
         return false;
     }

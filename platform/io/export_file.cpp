@@ -46,9 +46,17 @@ bool ExportFile::Open(const std::string& target, std::string* error) {
     if (::stat(real.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
         inPlace_ = true;
         path_ = real;
-        fd_ = ::open(real.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        // Not blocking in the open: a pipe nobody reads is refused (ENXIO) instead of holding
+        // the window; the writes then wait as they would for any file.
+        fd_ = ::open(real.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd_ < 0) {
             *error = Fault("write", errno);
+            return false;
+        }
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            *error = Fault("write", errno);
+            Discard();
             return false;
         }
         return true;
@@ -95,30 +103,17 @@ bool ExportFile::Write(std::string_view bytes, std::string* error) {
     return true;
 }
 
-bool ExportFile::Release(std::string* error) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (const int err = fd >= 0 ? Close(fd) : 0) {
-        *error = Fault("write", err);
-        return false;
-    }
-    return true;
-}
-
 bool ExportFile::Commit(std::string* error) {
-    if (fd_ < 0) {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) {
-            *error = Fault("write", errno);
-            return false;
-        }
-    }
-    // A device or a pipe may not keep its data: nothing to flush there.
+    // What was written through any descriptor of the file reaches the disk. A device or a
+    // pipe may not keep its data: nothing to flush there.
     if (::fsync(fd_) != 0 && !(inPlace_ && (errno == EINVAL || errno == EROFS))) {
         *error = Fault("write", errno);
         return false;
     }
-    if (!Release(error)) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (const int err = Close(fd)) {
+        *error = Fault("write", err);
         return false;
     }
     if (!inPlace_ && ::rename(path_.c_str(), real_.c_str()) != 0) {

@@ -19,11 +19,10 @@ public:
     bool Open(const std::string& target, std::string* error);
     // The file being written: the new file beside the target, or the target in place.
     const std::string& path() const { return path_; }
+    // A writer of its own may also open path() and write it, while this stays open.
     bool Write(std::string_view bytes, std::string* error);
-    // Closes this descriptor, keeping the file, for a writer that opens it by its path.
-    // False, with the reason, when the close fails.
-    bool Release(std::string* error);
-    // Flushes what was written to the disk and puts the file in the target's place.
+    // Flushes what was written (through any descriptor) to the disk, closes the file and puts
+    // it in the target's place.
     bool Commit(std::string* error);
     // Removes the new file (nothing happens to a target written in place).
     void Discard();

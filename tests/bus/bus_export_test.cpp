@@ -229,4 +229,33 @@ TEST_F(BusExport, AReadOnlyDirectoryIsRefusedWithPermissionDenied) {
     EXPECT_EQ(Entries(locked), std::vector<std::string>{});
 }
 
+// Names that are no file to write: a directory (left as it was), a pipe nobody reads (refused
+// at once instead of waiting for a reader), a directory that does not exist.
+TEST_F(BusExport, ANameThatIsNoFileToWriteIsRefusedWithItsReason) {
+    const fs::path sub = dir_.path() / "sub";
+    fs::create_directory(sub);
+    std::ofstream(sub / "kept") << "kept";
+    const fs::path fifo = dir_.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        fs::path target;
+        int err;
+    } cases[] = {
+        {sub, EISDIR},
+        {fifo, ENXIO},
+        {dir_.path() / "no" / "such.csv", ENOENT},
+    };
+    for (const Export& e : kExports) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(e.name) + " to " + c.target.string());
+            std::string error;
+            EXPECT_FALSE(e.write(timeline_, c.target.string(), &error));
+            EXPECT_NE(error.find(c.target.string()), std::string::npos) << error;
+            EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"pipe", "sub"}));
+    EXPECT_EQ(Entries(sub), std::vector<std::string>{"kept"});
+}
+
 }  // namespace

@@ -56,29 +56,15 @@ bool ExportFile::Write(std::string_view bytes, std::string* error) {
     return true;
 }
 
-bool ExportFile::Release(std::string* error) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (fd >= 0 && ::_close(fd) != 0) {
-        *error = Fault("write", errno);
-        return false;
-    }
-    return true;
-}
-
 bool ExportFile::Commit(std::string* error) {
-    if (fd_ < 0) {
-        fd_ = ::_open(path_.c_str(), _O_WRONLY | _O_BINARY);
-        if (fd_ < 0) {
-            *error = Fault("write", errno);
-            return false;
-        }
-    }
     if (::_commit(fd_) != 0) {
         *error = Fault("write", errno);
         return false;
     }
-    if (!Release(error)) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::_close(fd) != 0) {
+        *error = Fault("write", errno);
         return false;
     }
     if (!::MoveFileExA(path_.c_str(), real_.c_str(),
