@@ -320,8 +320,16 @@ TEST_F(BusEvents, OverAtSpiAChangedNumberIsHeardAsItsNewText) {
         SKIP_IF_READER_SKIPPED(reader);
         FAIL() << reader.out.toStdString();
     }
-    SetCtrlVal(App.OperatorPanel, OPERATOR_DATA, static_cast<std::uint8_t>(0xA5));
-    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_BUSY, 1);
+    // A few changes over a second and a half: the program may hear of the reader's last
+    // listeners a little after the reader is ready, on a busy machine.
+    for (int i = 0; i < 6; ++i) {
+        const std::uint8_t data = i % 2 ? 0x5A : 0xA5;
+        SetCtrlVal(App.OperatorPanel, OPERATOR_DATA, data);
+        SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_BUSY, i % 2 ? 0 : 1);
+        QElapsedTimer pause;
+        pause.start();
+        reader.SpinUntil([&] { return pause.elapsed() >= 250; });
+    }
     ASSERT_TRUE(reader.Finish());
     ASSERT_EQ(reader.process.exitCode(), 0);
     const QByteArray json = reader.out.mid(reader.out.indexOf("ready\n") + 6);

@@ -6,7 +6,7 @@ JSON on stdout.
                                whole text (Text interface, 0 to -1), value, whether its text
                                is editable, and the line a reader like Orca would speak
   read_screen.py listen PID    prints "ready" once listening, then each text change and
-                               value change of the program's objects for two seconds
+                               value change of the program's objects for three seconds
 
 Exit status 77 (with the reason) where pyatspi cannot be had or the program is not found.
 """
@@ -124,7 +124,7 @@ def listen(pid):
         return False
 
     GLib.timeout_add(700, ready)  # the program hears of the listeners first
-    GLib.timeout_add(2700, stop)
+    GLib.timeout_add(3700, stop)
     pyatspi.Registry.start()
     print(json.dumps(events), flush=True)
     return 0

@@ -371,8 +371,8 @@ TEST_F(BusViewTest, AFailedExportSaysWhyInTheWindow) {
                 QMetaObject::invokeMethod(files, &QDialog::accept, Qt::QueuedConnection);
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 if (box->text().contains(QLatin1String("replace"))) {
-                    QMetaObject::invokeMethod(box->button(QMessageBox::Yes), &QAbstractButton::click,
-                                              Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(box->button(QMessageBox::Yes),
+                                              &QAbstractButton::click, Qt::QueuedConnection);
                 } else {
                     said << box->text();
                     box->close();

@@ -187,7 +187,8 @@ TEST_F(ScreenReaderText, TheChooserSaysChooseAPortUntilOneIsChosenThenTheChoice)
     ASSERT_TRUE(ui_testing::OperatorSetValue(App.SelectionPanel, SELECT_PORT, 1));
     auto* combo = Widget(App.SelectionPanel, SELECT_PORT);
     EXPECT_EQ(a->text(QAccessible::Value), combo->property("currentText").toString());
-    EXPECT_TRUE(a->text(QAccessible::Value).startsWith("LPT2")) << a->text(QAccessible::Value).toStdString();
+    EXPECT_TRUE(a->text(QAccessible::Value).startsWith("LPT2"))
+        << a->text(QAccessible::Value).toStdString();
 }
 
 // The bench window likewise: its voltage field (Qt's own spin box) and its readouts read as
