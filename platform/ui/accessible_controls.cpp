@@ -14,6 +14,41 @@ namespace {
 
 QString OnOff(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
 
+// A text that is read, not edited, as the Text interface gives it: the whole text as shown;
+// no caret, no selection, no character geometry.
+class ShownText : public QAccessibleTextInterface {
+public:
+    virtual QString shownText() const = 0;
+
+    QString text(int startOffset, int endOffset) const override {
+        const QString t = shownText();
+        if (endOffset < 0 || endOffset > t.size()) {
+            endOffset = static_cast<int>(t.size());  // -1: to the end, as AT-SPI asks
+        }
+        if (startOffset < 0 || startOffset > endOffset) {
+            return {};
+        }
+        return t.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(shownText().size()); }
+    void selection(int /*selectionIndex*/, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int /*startOffset*/, int /*endOffset*/) override {}
+    void removeSelection(int /*selectionIndex*/) override {}
+    void setSelection(int /*selectionIndex*/, int /*startOffset*/, int /*endOffset*/) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int /*position*/) override {}
+    QRect characterRect(int /*offset*/) const override { return {}; }
+    int offsetAtPoint(const QPoint& /*point*/) const override { return -1; }
+    void scrollToSubstring(int /*startIndex*/, int /*endIndex*/) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+};
+
 class LedAccessible : public QAccessibleWidget {
 public:
     explicit LedAccessible(PwLed* led) : QAccessibleWidget(led, QAccessible::Indicator) {}
@@ -225,10 +260,21 @@ private:
 // A chooser is named for what it chooses ("Port", "ADC fault"), with the item shown as its
 // value. (Qt's own combo box takes the item shown as its name on Linux, so a screen reader
 // would announce "LPT1" with nothing to say what LPT1 is the choice of.)
-class ChooserAccessible : public QAccessibleWidget {
+class ChooserAccessible : public QAccessibleWidget, public ShownText {
 public:
     explicit ChooserAccessible(QComboBox* c) : QAccessibleWidget(c, QAccessible::ComboBox) {}
     QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+    // The text drawn in the closed chooser, also over AT-SPI (which carries no value text of
+    // a combo box): "Choose a port..." until a port is chosen, then the port.
+    QString shownText() const override {
+        return combo()->currentIndex() < 0 ? combo()->placeholderText() : combo()->currentText();
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface && !combo()->isEditable()) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(t);
+    }
 
     int childCount() const override { return 1; }
     QAccessibleInterface* child(int index) const override {
@@ -239,11 +285,11 @@ public:
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Value) {
-            return combo()->currentIndex() < 0 ? combo()->placeholderText()
-                                               : combo()->currentText();
+            return shownText();
         }
         return QAccessibleWidget::text(t);
     }
+    using ShownText::text;
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.expandable = true;
@@ -266,10 +312,11 @@ public:
 // focused label by its name, and the text is there to read as drawn (the Text interface).
 constexpr const char* kReadoutProperty = "pinworkReadout";
 
-class ReadoutAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class ReadoutAccessible : public QAccessibleWidget, public ShownText {
 public:
     explicit ReadoutAccessible(QLabel* l) : QAccessibleWidget(l, QAccessible::StaticText) {}
     QLabel* label() const { return static_cast<QLabel*>(widget()); }
+    QString shownText() const override { return label()->text(); }
 
     void* interface_cast(QAccessible::InterfaceType t) override {
         if (t == QAccessible::TextInterface) {
@@ -286,39 +333,11 @@ public:
         }
         return QAccessibleWidget::text(t);
     }
+    using ShownText::text;
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.readOnly = true;
         return s;
-    }
-
-    QString text(int startOffset, int endOffset) const override {
-        const QString t = label()->text();
-        if (endOffset < 0 || endOffset > t.size()) {
-            endOffset = static_cast<int>(t.size());
-        }
-        if (startOffset < 0 || startOffset > endOffset) {
-            return {};
-        }
-        return t.mid(startOffset, endOffset - startOffset);
-    }
-    int characterCount() const override { return static_cast<int>(label()->text().size()); }
-    // The text is read, not edited: no caret, no selection, no character geometry.
-    void selection(int /*selectionIndex*/, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = 0;
-    }
-    int selectionCount() const override { return 0; }
-    void addSelection(int /*startOffset*/, int /*endOffset*/) override {}
-    void removeSelection(int /*selectionIndex*/) override {}
-    void setSelection(int /*selectionIndex*/, int /*startOffset*/, int /*endOffset*/) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int /*position*/) override {}
-    QRect characterRect(int /*offset*/) const override { return {}; }
-    int offsetAtPoint(const QPoint& /*point*/) const override { return -1; }
-    void scrollToSubstring(int /*startIndex*/, int /*endIndex*/) override {}
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = offset;
-        return {};
     }
 };
 

@@ -349,4 +349,32 @@ TEST_F(BusEvents, OverAtSpiAChangedNumberIsHeardAsItsNewText) {
     EXPECT_TRUE(lamp) << json.toStdString();
 }
 
+// Before a choice the chooser shows an invitation, and a reader reads it, not nothing.
+TEST_F(BusEvents, OverAtSpiTheChooserReadsChooseAPortUntilAPortIsChosen) {
+    ui_testing::ResetEngine();
+    LoadBothPanels();
+    for (int choice : {-1, 1}) {
+        SCOPED_TRACE(choice);
+        if (choice >= 0) {
+            ASSERT_TRUE(ui_testing::OperatorSetValue(App.SelectionPanel, SELECT_PORT, choice));
+        }
+        Reader reader;
+        ASSERT_TRUE(reader.Start("read"));
+        ASSERT_TRUE(reader.Finish());
+        SKIP_IF_READER_SKIPPED(reader);
+        const auto read = ByName(reader.out);
+        ASSERT_EQ(read.count("Port"), 1u) << reader.out.toStdString();
+        const QString text = read.at("Port").value("text").toString();
+        const QString drawn = Widget(App.SelectionPanel, SELECT_PORT)->property("currentText")
+                                  .toString();
+        if (choice < 0) {
+            EXPECT_EQ(text, QStringLiteral("Choose a port\u2026"));
+        } else {
+            EXPECT_EQ(text, drawn);
+            EXPECT_TRUE(text.startsWith("LPT2")) << text.toStdString();
+        }
+        EXPECT_EQ(read.at("Port").value("spoken").toString(), "Port combo box " + text);
+    }
+}
+
 }  // namespace

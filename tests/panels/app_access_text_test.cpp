@@ -183,10 +183,14 @@ TEST_F(ScreenReaderText, TheChooserSaysChooseAPortUntilOneIsChosenThenTheChoice)
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->role(), QAccessible::ComboBox);
     EXPECT_EQ(a->text(QAccessible::Name), "Port");
-    EXPECT_EQ(a->text(QAccessible::Value), QString::fromUtf8("Choose a port\u2026"));
+    EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("Choose a port\u2026"));
+    ASSERT_NE(a->textInterface(), nullptr) << "AT-SPI carries no value text of a combo box";
+    EXPECT_EQ(a->textInterface()->text(0, -1), QStringLiteral("Choose a port\u2026"));
+    EXPECT_EQ(a->editableTextInterface(), nullptr);
     ASSERT_TRUE(ui_testing::OperatorSetValue(App.SelectionPanel, SELECT_PORT, 1));
     auto* combo = Widget(App.SelectionPanel, SELECT_PORT);
     EXPECT_EQ(a->text(QAccessible::Value), combo->property("currentText").toString());
+    EXPECT_EQ(a->textInterface()->text(0, -1), combo->property("currentText").toString());
     EXPECT_TRUE(a->text(QAccessible::Value).startsWith("LPT2"))
         << a->text(QAccessible::Value).toStdString();
 }
