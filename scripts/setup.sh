@@ -26,6 +26,8 @@ test_packages=(
   jq                                  # the benchmark figures side by side (bench-ratios.sh)
   libqt6svg6                          # the SVG icon plug-in: the window icon's PNGs checked
                                       # against their SVG, and rendered (render-icon.sh)
+  xvfb dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+                                      # a screen reader's view over AT-SPI (tests/a11y/)
 )
 case "${1:-}" in
   --test) packages+=("${test_packages[@]}") ;;

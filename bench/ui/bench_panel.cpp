@@ -116,18 +116,77 @@ public:
     void doAction(const QString&) override {}
 };
 
-QAccessibleInterface* LampFactory(const QString& key, QObject* object) {
+constexpr const char* kReadout = "benchReadout";
+
+// A readout label: named for what it shows with its value ("DAC output voltage: 1.2500 V"),
+// its text readable as drawn, read-only.
+class ReadoutAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ReadoutAccessible(QLabel* l) : QAccessibleWidget(l, QAccessible::StaticText) {}
+    QString shown() const { return static_cast<QLabel*>(widget())->text(); }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return shown();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+    QString text(int start, int end) const override {
+        const QString t = shown();
+        if (end < 0 || end > t.size()) end = static_cast<int>(t.size());
+        return start < 0 || start > end ? QString() : t.mid(start, end - start);
+    }
+    int characterCount() const override { return static_cast<int>(shown().size()); }
+    // Read, not edited: no caret, no selection, no character geometry.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return {};
+    }
+};
+
+QAccessibleInterface* BenchFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String("QLabel") && object->property(kReadout).toBool()) {
+        return new ReadoutAccessible(static_cast<QLabel*>(object));
+    }
     if (key != QLatin1String("QWidget")) return nullptr;  // a Lamp has no class name of its own
     auto* lamp = dynamic_cast<Lamp*>(object);
     return lamp != nullptr ? new LampAccessible(lamp) : nullptr;
 }
 
+// A readout label, marked before assistive technology can ask about it.
+QLabel* Readout(const char* objectName, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setProperty(kReadout, true);
+    label->setObjectName(QLatin1String(objectName));
+    return label;
+}
+
 // A readout label tells assistive technology what it shows and its current value, e.g.
-// "DAC output voltage: 1.2500 V"; the text and the name change only when the value does.
+// "DAC output voltage: 1.2500 V", and that its text changed; the text and the name change
+// only when the value does.
 void SetReadout(QLabel* label, const QString& what, const QString& value) {
-    if (label->text() == value) return;
+    const QString before = label->text();
+    if (before == value) return;
     label->setText(value);
     label->setAccessibleName(what + QStringLiteral(": ") + value);
+    QAccessibleTextUpdateEvent event(label, 0, before, value);
+    QAccessible::updateAccessibility(&event);
 }
 
 class BenchPanel : public QWidget {
@@ -175,7 +234,7 @@ BenchPanel::BenchPanel(Board& board) : board_(board) {
     setObjectName(QStringLiteral("benchPanel"));
     setAccessibleName(windowTitle());  // a screen reader names the window by its title
     static const bool lampsInstalled = [] {
-        QAccessible::installFactory(LampFactory);
+        QAccessible::installFactory(BenchFactory);
         return true;
     }();
     (void)lampsInstalled;
@@ -246,16 +305,13 @@ QGroupBox* BenchPanel::PinGroup(const QString& title, const PinInfo* pins, std::
 QGroupBox* BenchPanel::DacGroup() {
     auto* group = new QGroupBox(QStringLiteral("DAC output"), this);
     auto* form = new QFormLayout(group);
-    dacVolts_ = new QLabel(group);
-    dacVolts_->setObjectName(QStringLiteral("dacVolts"));
+    dacVolts_ = Readout("dacVolts", group);
     QFont big = dacVolts_->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);
     dacVolts_->setFont(big);
-    dacCode_ = new QLabel(group);
-    dacCode_->setObjectName(QStringLiteral("dacCode"));
-    dacFrames_ = new QLabel(group);
-    dacFrames_->setObjectName(QStringLiteral("dacFrames"));
+    dacCode_ = Readout("dacCode", group);
+    dacFrames_ = Readout("dacFrames", group);
     form->addRow(QStringLiteral("Output"), dacVolts_);
     form->addRow(QStringLiteral("Latched code"), dacCode_);
     form->addRow(QStringLiteral("Frames latched"), dacFrames_);
@@ -282,8 +338,7 @@ QGroupBox* BenchPanel::AdcGroup() {
     auto* fixedRow = new QHBoxLayout;
     fixedRow->addWidget(fixed_);
     fixedRow->addWidget(fixedVolts_, 1);
-    adcConverts_ = new QLabel(group);
-    adcConverts_->setObjectName(QStringLiteral("adcConverts"));
+    adcConverts_ = Readout("adcConverts", group);
 
     fault_ = new QComboBox(group);
     fault_->setAccessibleName(QStringLiteral("ADC fault"));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "platform/io/bus_export.h"
+#include "platform/ui/accessible_controls.h"
 #include "platform/ui/bus_chart_widget.h"
 #include "platform/ui/bus_wave_widget.h"
 
@@ -37,6 +39,15 @@ int RefreshInterval() {
     return std::max(kMinRefreshMs, frame);
 }
 
+// A label that shows a value and takes the focus: a screen reader says its name and value.
+// It is a readout before anything can ask assistive technology about it.
+QLabel* Readout(const QString& name, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    MakeReadout(l);
+    l->setAccessibleName(name);
+    return l;
+}
+
 QString Describe(const std::optional<BusSample>& s, const char* none) {
     return s ? QString::fromStdString(DescribeFrame(s->frame)) : QString::fromLatin1(none);
 }
@@ -50,10 +61,10 @@ BusView::BusView(std::shared_ptr<BusRecorder> recorder, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
 
     auto* values = new QHBoxLayout;
-    adcValue_ = new QLabel(tr("ADC: no frame yet"), this);
-    dacValue_ = new QLabel(tr("DAC: no frame yet"), this);
-    adcValue_->setAccessibleName(tr("Latest ADC frame"));
-    dacValue_->setAccessibleName(tr("Latest DAC frame"));
+    adcValue_ = Readout(tr("Latest ADC frame"), this);
+    dacValue_ = Readout(tr("Latest DAC frame"), this);
+    SetReadoutText(adcValue_, tr("ADC: no frame yet"));
+    SetReadoutText(dacValue_, tr("DAC: no frame yet"));
     for (QLabel* l : {adcValue_, dacValue_}) {
         l->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
         l->setFocusPolicy(Qt::StrongFocus);
@@ -108,6 +119,7 @@ QWidget* BusView::BuildWaveControls() {
     connect(accesses_, &QSpinBox::valueChanged, this, [this] { Refresh(); });
     h->addStretch(1);
     shownLabel_ = new QLabel(row);
+    shownLabel_->setObjectName(QStringLiteral("shownAccesses"));
     h->addWidget(shownLabel_);
     h->addWidget(label);
     h->addWidget(accesses_);
@@ -120,8 +132,7 @@ QWidget* BusView::BuildCurrentValues() {
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     auto make = [&](const QString& name, const char* colour) {
-        auto* l = new QLabel(column);
-        l->setAccessibleName(name);
+        QLabel* l = Readout(name, column);
         l->setFocusPolicy(Qt::StrongFocus);
         l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("time-out")) * 2);
         l->setStyleSheet(
@@ -225,7 +236,7 @@ void BusView::Refresh(BusClock::time_point now) {
 void BusView::UpdateValues(BusClock::time_point) {
     const QString adc = Describe(timeline_.Latest(BusConverter::kAdc), "ADC: no frame yet");
     const QString dac = Describe(timeline_.Latest(BusConverter::kDac), "DAC: no frame yet");
-    if (adcValue_->text() != adc) adcValue_->setText(adc);
+    SetReadoutText(adcValue_, adc);
     const auto volts = [](const char* name, const std::optional<BusSample>& s) {
         if (!s) return QStringLiteral("%1\n-").arg(QLatin1String(name));
         if (s->frame.outcome == FrameOutcome::kTimeout) {
@@ -235,13 +246,17 @@ void BusView::UpdateValues(BusClock::time_point) {
     };
     const QString adcNow = volts("ADC", timeline_.Latest(BusConverter::kAdc));
     const QString dacNow = volts("DAC", timeline_.Latest(BusConverter::kDac));
-    if (adcVolts_->text() != adcNow) adcVolts_->setText(adcNow);
-    if (dacVolts_->text() != dacNow) dacVolts_->setText(dacNow);
-    if (dacValue_->text() != dac) dacValue_->setText(dac);
-    const QString shown = (shown_.tick ? tr("Last tick: accesses %1 to %2")
-                                       : tr("Last %3 accesses: %1 to %2").arg(shown_.size()))
-                              .arg(shown_.begin)
-                              .arg(shown_.end);
+    SetReadoutText(adcVolts_, adcNow);
+    SetReadoutText(dacVolts_, dacNow);
+    SetReadoutText(dacValue_, dac);
+    // One arg() call fills every marker by its number; chained calls would fill the lowest
+    // marker left each time, whatever its number.
+    const QString shown =
+        shown_.tick ? tr("Last tick: accesses %1 to %2")
+                          .arg(QString::number(shown_.begin), QString::number(shown_.end))
+                    : tr("Last %1 accesses: %2 to %3")
+                          .arg(QString::number(shown_.size()), QString::number(shown_.begin),
+                               QString::number(shown_.end));
     if (shownLabel_->text() != shown) shownLabel_->setText(shown);
 
     QStringList words;
@@ -263,9 +278,21 @@ bool BusView::ExportCsv(const QString& path, QString* error) {
     return ok;
 }
 
+// The picture is made in memory, then written as every export is: whole or not at all, with
+// the reason when not.
 bool BusView::ExportPng(const QString& path, QString* error) {
-    if (grab().save(path, "PNG")) return true;
-    if (error != nullptr) *error = tr("cannot write the picture to %1").arg(path);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!grab().save(&buffer, "PNG")) {
+        if (error != nullptr) *error = tr("cannot make the picture for %1").arg(path);
+        return false;
+    }
+    std::string why;
+    if (WriteExportFile(path.toStdString(), std::string_view(png.constData(), png.size()), &why)) {
+        return true;
+    }
+    if (error != nullptr) *error = QString::fromStdString(why);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -44,9 +45,26 @@ void NumericBase::setMaximumNumber(double max) {
 }
 
 void NumericBase::refreshText() {
-    lineEdit()->setText(shown(number_));
+    const QString before = lineEdit()->text();
+    const QString now = shown(number_);
+    lineEdit()->setText(now);
     layoutText();
     update();
+    // Assistive technology reads the control's text and its number, and hears of a change of
+    // both: the text field tells the new text in the spin box's name, the number is told here.
+    if (before != now) {
+        QAccessibleValueChangeEvent value(this, number_);
+        QAccessible::updateAccessibility(&value);
+    }
+}
+
+bool NumericBase::accessibleTextEntry(const QString& text) {
+    double value = 0;
+    if (takesEntries() && parseNumber(body(text), &value) && enterNumber(value)) {
+        return true;
+    }
+    refreshText();
+    return false;
 }
 
 void NumericBase::resizeEvent(QResizeEvent* event) {

@@ -37,6 +37,11 @@ public:
     double accessibleMinimum() const { return min_; }
     double accessibleMaximum() const { return max_; }
     double accessibleStep() const { return stepSize(); }
+    // The text field the control draws its text in, and an entry made as text, as if the
+    // operator had typed it and pressed Enter: refused (the shown text put back) where it is no
+    // number, lies outside the range, or the operator could not type here.
+    QLineEdit* accessibleTextField() const { return lineEdit(); }
+    bool accessibleTextEntry(const QString& text);
 
 protected:
     StepEnabled stepEnabled() const override;

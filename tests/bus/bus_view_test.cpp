@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QImage>
@@ -11,6 +12,17 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -53,6 +65,11 @@ protected:
             if (l->accessibleName() == QLatin1String(name)) return l->text().toStdString();
         }
         return "(no label named " + std::string(name) + ")";
+    }
+
+    std::string ShownLabel() {
+        auto* l = view_->findChild<QLabel*>(QStringLiteral("shownAccesses"));
+        return l != nullptr ? l->text().toStdString() : "(no label of the shown accesses)";
     }
 
     std::shared_ptr<BusRecorder> recorder_ = std::make_shared<BusRecorder>();
@@ -160,6 +177,20 @@ TEST_F(BusViewTest, WithoutFramesItShowsTheLastAccessesAsSet) {
     accesses->setValue(40);
     EXPECT_EQ(view_->shown().size(), 40u);
     EXPECT_EQ(view_->shown().end, recorder_->end());
+    // The label says how many, then from where to where (the end is one past the last).
+    const std::uint64_t end = view_->shown().end;
+    EXPECT_EQ(ShownLabel(), "Last 40 accesses: " + std::to_string(end - 40) + " to " +
+                                std::to_string(end));
+}
+
+TEST_F(BusViewTest, TheLabelOfALastTickSaysFromWhereToWhere) {
+    view_->show();
+    ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_MODE, 1);
+    for (int i = 0; i < 3; ++i) bus_scene::Tick();
+    view_->Refresh();
+    ASSERT_TRUE(view_->shown().tick);
+    EXPECT_EQ(ShownLabel(), "Last tick: accesses " + std::to_string(view_->shown().begin) +
+                                " to " + std::to_string(view_->shown().end));
 }
 
 TEST_F(BusViewTest, PauseFreezesTheViewAndResumeCatchesUp) {
@@ -216,6 +247,34 @@ TEST_F(BusViewTest, CtrlLAsksForTheViewOnlyWhenPressed) {
     QTest::keyClick(panel, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(view_->isVisible());
+}
+
+// The four readouts that take the focus say their value, not only what they are: a screen
+// reader speaks a focused label by its name, and reads its text as drawn.
+TEST_F(BusViewTest, TheReadoutsThatTakeTheFocusSayTheirValue) {
+    view_->show();
+    ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_MODE, 1);
+    for (int i = 0; i < 2; ++i) bus_scene::Tick();
+    view_->Refresh();
+    std::vector<std::string> names;
+    for (QLabel* l : view_->findChildren<QLabel*>()) {
+        if (l->focusPolicy() != Qt::StrongFocus) continue;
+        names.push_back(l->accessibleName().toStdString());
+        SCOPED_TRACE(names.back());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(l);
+        QString flat = l->text();
+        flat.replace('\n', ' ');
+        EXPECT_EQ(a->text(QAccessible::Name), l->accessibleName() + ": " + flat);
+        EXPECT_EQ(a->text(QAccessible::Value), l->text());
+        ASSERT_NE(a->textInterface(), nullptr);
+        EXPECT_EQ(a->textInterface()->text(0, -1), l->text());
+        EXPECT_TRUE(a->state().readOnly);
+        EXPECT_EQ(a->editableTextInterface(), nullptr);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ADC volts now", "DAC volts now",
+                                               "Latest ADC frame", "Latest DAC frame"}));
+    EXPECT_EQ(Label("DAC volts now"), "DAC\n0.0000 V");
 }
 
 TEST_F(BusViewTest, EveryControlHasANameAndTakesTheKeyboard) {
@@ -282,6 +341,82 @@ TEST_F(BusViewTest, ExportsTheChartDataThePictureAndTheShownAccesses) {
 
     EXPECT_FALSE(view_->ExportCsv(base + "/no/such/dir.csv", &error));
     EXPECT_TRUE(error.contains(QLatin1String("no/such/dir.csv"))) << error.toStdString();
+}
+
+// The operator's own way: the export button, the file chosen in the dialog, and what the
+// window then says. A full device is refused in the window with the reason, for each export.
+TEST_F(BusViewTest, AFailedExportSaysWhyInTheWindow) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full here";
+    view_->resize(900, 700);
+    view_->show();
+    bus_scene::SineTicks(2);
+    view_->Refresh();
+    for (const char* button : {"Export the chart's data as CSV",
+                               "Export a picture of the window as PNG",
+                               "Export the shown accesses as a VCD line trace"}) {
+        SCOPED_TRACE(button);
+        QAbstractButton* export_ = nullptr;
+        for (QAbstractButton* b : view_->findChildren<QAbstractButton*>()) {
+            if (b->accessibleName() == QLatin1String(button)) export_ = b;
+        }
+        ASSERT_NE(export_, nullptr);
+        QStringList said;
+        QTimer answer;
+        // The dialog is given /dev/full; "replace it?" is answered yes; the message is read.
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                files->selectFile(QStringLiteral("/dev/full"));
+                // Queued: what the accept opens runs its own loop, in which this timer must fire.
+                QMetaObject::invokeMethod(files, &QDialog::accept, Qt::QueuedConnection);
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (box->text().contains(QLatin1String("replace"))) {
+                    QMetaObject::invokeMethod(box->button(QMessageBox::Yes),
+                                              &QAbstractButton::click, Qt::QueuedConnection);
+                } else {
+                    said << box->text();
+                    box->close();
+                }
+            }
+        });
+        answer.start(10);
+        export_->click();
+        answer.stop();
+        ASSERT_EQ(said.size(), 1) << said.join('|').toStdString();
+        EXPECT_TRUE(said[0].contains(QLatin1String("/dev/full"))) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(QString::fromUtf8(std::strerror(ENOSPC))))
+            << said[0].toStdString();
+    }
+}
+
+// A picture cut off by a size limit is no picture: refused with EFBIG, nothing left under the
+// name. The limit is set in this process and put back at once: a forked child of a process
+// with Qt's threads (the file dialog's) may hang on a lock one of them held.
+TEST_F(BusViewTest, APictureCutByASizeLimitIsRefusedAndRemoved) {
+    view_->resize(900, 700);
+    view_->show();
+    bus_scene::SineTicks(2);
+    view_->Refresh();
+    TempDir dir;
+    const QString target = QString::fromStdString((dir.path() / "view.png").string());
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    ASSERT_TRUE(old.rlim_max == RLIM_INFINITY || old.rlim_max > 4096);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old;
+    lim.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    QString said;
+    const bool ok = view_->ExportPng(target, &said);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(said.contains(target)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromUtf8(std::strerror(EFBIG)))) << said.toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a cut picture or its part was left";
+    QString error;
+    ASSERT_TRUE(view_->ExportPng(target, &error)) << error.toStdString();
+    EXPECT_GT(std::filesystem::file_size(target.toStdString()), 4096u) << "the limit cut it";
 }
 
 }  // namespace

@@ -280,6 +280,20 @@ TEST(CliMonitor, RowsCarryTheWallClockBesideTheTimeSinceStart) {
         last = stamp;
     }
 
+    // In JSON the Unix stamp is a number, unquoted, of the same clock.
+    const auto json = RunCli({"--bench", "monitor", "--count", "2", "--timestamps", "unix",
+                              "--format", "json"});
+    const auto jsonAfter = std::chrono::system_clock::now();
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    const std::regex unixRow(R"(\{"time_s":\d+\.\d{3},"timestamp":(\d+\.\d{6}),"adc_volts":.*\})");
+    for (const std::string& line : Lines(json.out)) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, unixRow)) << line;
+        EXPECT_GE(std::stod(m[1]), unix(before) - 1e-6) << line;
+        EXPECT_LE(std::stod(m[1]), unix(jsonAfter)) << line;
+    }
+    EXPECT_EQ(Lines(json.out).size(), 2u) << json.out;
+
     const auto iso = RunCli({"--bench", "monitor", "--count", "1", "--timestamps", "iso",
                              "--format", "json"});
     const std::regex isoRow(
