@@ -66,6 +66,26 @@ std::string ManyWide(int count) {
     return "<item><layout class=\"QHBoxLayout\" name=\"row\">" + row + "</layout></item>";
 }
 
+// A panel whose top-level widget holds `depth` - 2 widgets nested one in another: with <ui>
+// and the top-level widget, elements nested `depth` deep.
+std::string Nested(int depth) {
+    std::string open, close;
+    for (int i = 2; i < depth; ++i) {
+        open += "<widget class=\"QWidget\" name=\"n" + std::to_string(i) + "\">";
+        close += "</widget>";
+    }
+    return "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"Fixture\">" + open + close +
+           "</widget></ui>";
+}
+
+// A valid panel padded with a comment to exactly `bytes` bytes.
+std::string PanelOfSize(std::size_t bytes) {
+    std::string xml = Panel("");
+    const std::string open = "<!--", close = "-->";
+    xml.insert(xml.find("<ui"), open + std::string(bytes - xml.size() - open.size() - close.size(), ' ') + close);
+    return xml;
+}
+
 struct Case {
     const char* label;
     std::string xml;
@@ -188,6 +208,18 @@ const Case kRefused[] = {
     {"NoWidget", "<ui version=\"4.0\"><class>x</class></ui>", "no <widget>"},
     {"LongText", Panel("", Label(Prop("text", "<string>" + std::string(20000, 'x') + "</string>"))),
      "<string> holds more than 10000 characters"},
+    // The limits, one past each.
+    {"FileOneByteOverFourMiB", PanelOfSize((4u << 20) + 1), "more than the 4194304 a panel file may have"},
+    {"NestedOneDeeperThan100", Nested(101), "elements nested deeper than 100"},
+    {"GridRow256", Panel("", Grid("QGridLayout", Cell("row=\"256\" column=\"0\"", "a"))),
+     "attribute row of <item> is \"256\", not a number from 0 to 255"},
+    {"GridColumn256", Panel("", Grid("QGridLayout", Cell("row=\"0\" column=\"256\"", "a"))),
+     "attribute column of <item> is \"256\", not a number from 0 to 255"},
+    {"GridSpanToRow257", Panel("", Grid("QGridLayout", Cell("row=\"255\" column=\"0\" rowspan=\"2\"", "a"))),
+     "reaches past the 256 rows and columns"},
+    {"FormItemWithRowSpan",
+     Panel("", Grid("QFormLayout", Cell("row=\"0\" column=\"0\" rowspan=\"2\"", "a"))),
+     "the item at row 0, column 0 of form layout \"cells\" is not in one row of columns 0 and 1"},
 };
 
 const Case kAccepted[] = {
@@ -238,6 +270,15 @@ const Case kAccepted[] = {
      "<tabstops><tabstop>a</tabstop></tabstops>"
      "<resources/><connections/></ui>",
      nullptr},
+    // The limits themselves.
+    {"FileOfExactlyFourMiB", PanelOfSize(4u << 20), nullptr},
+    {"Nested100Deep", Nested(100), nullptr},
+    {"GridRowAndColumn255",
+     Panel("", Grid("QGridLayout", Cell("row=\"255\" column=\"255\"", "a") +
+                                       Cell("row=\"0\" column=\"0\" rowspan=\"255\"", "b"))),
+     nullptr},
+    {"FormItemWithRowSpanOne",
+     Panel("", Grid("QFormLayout", Cell("row=\"0\" column=\"0\" rowspan=\"1\"", "a"))), nullptr},
 };
 
 class PanelCheck : public ::testing::TestWithParam<Case> {
