@@ -37,7 +37,7 @@ struct Frame {
     bool richFormat = false;
     QString textFault;
     qint64 textFaultLine = 0;
-    int textElements = 0;
+    RichTextCounts textCounts;
 };
 
 bool Has(const Frame& f, std::string_view child) {
@@ -159,7 +159,7 @@ private:
     std::vector<Frame> stack_;
     int elements_ = 0;
     int objects_ = 0;
-    int richElements_ = 0;      // elements of rich text in all the file's strings
+    RichTextCounts rich_;       // elements and table cells of rich text in all the file's strings
     qsizetype textTotal_ = 0;   // characters of all the file's strings
     bool sawRoot_ = false;
     QString fault_;
@@ -384,10 +384,15 @@ bool Checker::finish(const Frame& f) {
     case Kind::kWidget:
         if (f.richFormat) {
             if (!f.textFault.isEmpty()) return failAt(f.textFaultLine, f.textFault);
-            richElements_ += f.textElements;
-            if (richElements_ > kMaxRichTextElements) {
+            rich_.elements += f.textCounts.elements;
+            rich_.cells += f.textCounts.cells;
+            if (rich_.elements > kMaxRichTextElements) {
                 return fail(QStringLiteral("more than %1 elements of rich text in the file")
                                 .arg(kMaxRichTextElements));
+            }
+            if (rich_.cells > kMaxRichTextCells) {
+                return fail(QStringLiteral("more than %1 table cells of rich text in the file")
+                                .arg(kMaxRichTextCells));
             }
         }
         return true;
@@ -510,22 +515,20 @@ bool Checker::checkString(const Frame& f) {
     Frame* widget = widgetOf();
     const bool maybeRich = f.property == QLatin1String("text") && widget != nullptr;
     if (!rich && !maybeRich) return true;
-    int elements = 0;
-    const TextFault t = RichTextFault(f.text, &elements);
+    // A text whose format is not known yet is counted apart: its counts join the file's when
+    // the widget turns out to show it as rich text.
+    RichTextCounts counts = rich ? rich_ : RichTextCounts{};
+    const TextFault t = RichTextFault(f.text, &counts);
     if (rich) {
-        richElements_ += elements;
-        if (t) return failAt(lineOf(t.at), QStringLiteral("%1: %2").arg(where, t.what));
-        if (richElements_ > kMaxRichTextElements) {
-            return fail(QStringLiteral("more than %1 elements of rich text in the file")
-                            .arg(kMaxRichTextElements));
-        }
-        return true;
+        rich_ = counts;
+        return !t || failAt(lineOf(t.at), QStringLiteral("%1: %2").arg(where, t.what));
     }
     if (t && widget->textFault.isEmpty()) {
         widget->textFault = QStringLiteral("%1: %2").arg(where, t.what);
         widget->textFaultLine = lineOf(t.at);
     }
-    widget->textElements += elements;
+    widget->textCounts.elements += counts.elements;
+    widget->textCounts.cells += counts.cells;
     return true;
 }
 

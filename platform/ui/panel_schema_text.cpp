@@ -354,7 +354,7 @@ QString AttributeFault(QStringView name, QStringView value) {
 
 class RichText {
 public:
-    RichText(QStringView text, int* elements) : t_(text), elements_(elements) {}
+    RichText(QStringView text, RichTextCounts* counts) : t_(text), counts_(counts) {}
 
     TextFault run() {
         qsizetype i = 0;
@@ -419,9 +419,14 @@ private:
             return Fault(lt, QStringLiteral("<%1> is not text markup a panel may use")
                                  .arg(Shown(tag)));
         }
-        if (++*elements_ > kMaxRichTextElements) {
+        if (++counts_->elements > kMaxRichTextElements) {
             return Fault(lt, QStringLiteral("more than %1 elements of rich text in the file")
                                  .arg(kMaxRichTextElements));
+        }
+        // Each table cell takes the better part of a millisecond to lay out.
+        if (Is(tag, {"td", "th"}) && ++counts_->cells > kMaxRichTextCells) {
+            return Fault(lt, QStringLiteral("more than %1 table cells of rich text in the file")
+                                 .arg(kMaxRichTextCells));
         }
         bool selfClosed = false;
         i = nameEnd;
@@ -551,15 +556,15 @@ private:
     }
 
     QStringView t_;
-    int* elements_;
+    RichTextCounts* counts_;
     std::vector<QStringView> stack_;
     int tables_ = 0;
 };
 
 }  // namespace
 
-TextFault RichTextFault(QStringView text, int* elements) {
-    return RichText(text, elements).run();
+TextFault RichTextFault(QStringView text, RichTextCounts* counts) {
+    return RichText(text, counts).run();
 }
 
 TextFault StyleSheetFault(QStringView css) { return CssFault(css, 0, CssUse::kStyleSheet); }

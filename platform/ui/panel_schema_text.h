@@ -13,8 +13,9 @@ namespace ui {
 // Limits of rich text.
 inline constexpr int kMaxRichTextDepth = 16;        // elements open at once in one text
 inline constexpr int kMaxRichTextTableDepth = 2;    // tables open at once (a table in a table)
-inline constexpr int kMaxRichTextSpan = 16;         // a table cell's rowspan or colspan
-inline constexpr int kMaxRichTextElements = 1000;   // elements in all the rich text of a file
+inline constexpr int kMaxRichTextSpan = 4;          // a table cell's rowspan or colspan
+inline constexpr int kMaxRichTextElements = 500;    // elements in all the rich text of a file
+inline constexpr int kMaxRichTextCells = 32;        // table cells in all the rich text of a file
 inline constexpr int kMaxPanelTextTotal = 20000;    // characters of all the strings of a file
 // Limits of style sheets.
 inline constexpr int kMaxStyleLength = 64;          // pixels of a width, margin or padding
@@ -26,9 +27,15 @@ struct TextFault {
     explicit operator bool() const { return at >= 0; }
 };
 
-// What in `text`, taken as rich text, a panel may not hold; the count of its elements is
-// added to `*elements`.
-TextFault RichTextFault(QStringView text, int* elements);
+// What the rich text of a file holds so far, against the limits for a whole file.
+struct RichTextCounts {
+    int elements = 0;
+    int cells = 0;
+};
+
+// What in `text`, taken as rich text, a panel may not hold; its elements and table cells are
+// added to `*counts`, and a fault given when they pass the limits for a file.
+TextFault RichTextFault(QStringView text, RichTextCounts* counts);
 // What in the style sheet `css` a panel may not hold.
 TextFault StyleSheetFault(QStringView css);
 

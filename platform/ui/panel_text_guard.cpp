@@ -55,14 +55,14 @@ void RefuseTextResources(QWidget* root) {
 }
 
 QString PanelTextFault(QWidget* root) {
-    int elements = 0;
+    RichTextCounts counts;
     for (QWidget* w : WidgetsOf(root)) {
         if (const TextFault f = StyleSheetFault(w->styleSheet())) {
             return QStringLiteral("%1: its style sheet: %2").arg(Named(w), f.what);
         }
         for (const QString& tip : {w->toolTip(), w->whatsThis()}) {
             if (!Qt::mightBeRichText(tip)) continue;
-            if (const TextFault f = RichTextFault(tip, &elements)) {
+            if (const TextFault f = RichTextFault(tip, &counts)) {
                 return QStringLiteral("%1: its tool tip: %2").arg(Named(w), f.what);
             }
         }
@@ -75,7 +75,7 @@ QString PanelTextFault(QWidget* root) {
         const bool rich = format == Qt::RichText ||
                           (format == Qt::AutoText && Qt::mightBeRichText(label->text()));
         if (!rich) continue;
-        if (const TextFault f = RichTextFault(label->text(), &elements)) {
+        if (const TextFault f = RichTextFault(label->text(), &counts)) {
             return QStringLiteral("%1: its text: %2").arg(Named(w), f.what);
         }
     }

@@ -225,8 +225,8 @@ const Case kRefused[] = {
     {"NumberNotAnInteger", Panel("", Label(Prop("indent", "<number>12abc</number>"))),
      "<number> \"12abc\""},
     {"TooManyWidgets",
-     Panel("", [] { std::string s; for (int i = 0; i < 2001; ++i) s += Label("", "l" + std::to_string(i)); return s; }()),
-     "more than 2000 widgets, layouts and spacers"},
+     Panel("", [] { std::string s; for (int i = 0; i < 999; ++i) s += Label("", "l" + std::to_string(i)); return s; }()),
+     "more than 1000 widgets, layouts and spacers"},
     {"TooManyElements",
      Panel("", "<item><widget class=\"QWidget\" name=\"z\">" +
                    [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<zorder>z</zorder>"; return s; }() +
@@ -338,21 +338,29 @@ const Case kRefused[] = {
     // Rich text that takes long to lay out, one past each limit.
     {"RichTextNested17", Panel("", TextLabel(Spans(17))), "rich text nested deeper than 16 elements"},
     {"TablesNested3", Panel("", TextLabel(Tables(3))), "tables nested deeper than 2"},
-    {"TableSpan17", Panel("", TextLabel("<table><tr><td colspan=\"17\">x</td></tr></table>")),
-     "attribute colspan of <td> is \"17\", not a number from 1 to 16"},
-    {"RichTextElements1001",
-     Panel("", TextLabel(Elements(500)) + Label(Text(Elements(501)), "second")),
-     "more than 1000 elements of rich text in the file"},
-    {"RichTextFormatElements1001",
-     Panel("", TextLabel(Elements(1000)) +
+    {"TableSpan5", Panel("", TextLabel("<table><tr><td rowspan=\"5\">x</td></tr></table>")),
+     "attribute rowspan of <td> is \"5\", not a number from 1 to 4"},
+    {"TableCells33",
+     Panel("", TextLabel("<table>" + Repeat("<tr><td>x</td><td>y</td></tr>", 16) + "</table>") +
+                   Label(Text("<table><tr><th>z</th></tr></table>"), "second")),
+     "line 6: property \"text\": more than 32 table cells of rich text in the file"},
+    {"RichTextElements501",
+     Panel("", TextLabel(Elements(250)) + Label(Text(Elements(251)), "second")),
+     "more than 500 elements of rich text in the file"},
+    {"RichTextFormatElements501",
+     Panel("", TextLabel(Elements(500)) +
                    Label(Prop("textFormat", "<enum>Qt::RichText</enum>") + Text("x\n<b>y</b>"), "second")),
-     "more than 1000 elements of rich text in the file"},
+     "more than 500 elements of rich text in the file"},
     {"Strings20001Characters", Panel("", PlainText(20001)),
      "the strings of the file hold more than 20000 characters in all"},
     // The XML reader's own work: attributes compared pairwise, declared namespaces.
     {"Attributes32", Panel("", "<item><widget class=\"QLabel\" name=\"a\"" + Attributes(30) + "/></item>"),
      "<widget> has no attribute \"a0\""},
     {"Attributes33", Panel("", "<item><widget class=\"QLabel\" name=\"a\"" + Attributes(31) + "/></item>"),
+     "line 6: an element with more than 32 attributes"},
+    // Finishes: the attributes are counted before the reader compares each with the others.
+    {"AttributesFillingFourMiB",
+     Panel("", "<item><widget class=\"QLabel\" name=\"a\"" + Attributes(390000) + "/></item>"),
      "line 6: an element with more than 32 attributes"},
     {"NamespaceDeclaration",
      Panel("", "<item><widget class=\"QLabel\" name=\"a\" xmlns:x=\"urn:x\"/></item>"),
@@ -420,7 +428,7 @@ const Case kAccepted[] = {
     {"DesignersRichText",
      Panel("", TextLabel("<html><head/><body><p align=\"center\"><span style=\" font-size:12pt; "
                          "font-weight:600; color:#ff0000;\">Port</span> &amp; <i>bits</i><br/></p>"
-                         "<table border=\"1\" cellpadding=\"2\" width=\"100%\"><tr><td colspan=\"16\">a"
+                         "<table border=\"1\" cellpadding=\"2\" width=\"100%\"><tr><td colspan=\"4\" rowspan=\"4\">a"
                          "<td>b</tr><tr><td>c</table><ul><li>one<li>two</ul>"
                          "<a name=\"here\">x</a><!-- <img src=\"pipe\"> --></body></html>")),
      nullptr},
@@ -428,8 +436,12 @@ const Case kAccepted[] = {
     {"PlainTextWithLessThan", Panel("", TextLabel("a < b")), nullptr},
     {"RichTextNested16", Panel("", TextLabel(Spans(16))), nullptr},
     {"TablesNested2", Panel("", TextLabel(Tables(2))), nullptr},
-    {"RichTextElements1000",
-     Panel("", TextLabel(Elements(500)) + Label(Text(Elements(500)), "second")), nullptr},
+    {"TableCells32",
+     Panel("", TextLabel("<table>" + Repeat("<tr><td>x</td><td>y</td></tr>", 15) + "</table>") +
+                   Label(Text("<table><tr><th>z</th><td colspan=\"4\">w</td></tr></table>"), "second")),
+     nullptr},
+    {"RichTextElements500",
+     Panel("", TextLabel(Elements(250)) + Label(Text(Elements(250)), "second")), nullptr},
     {"Strings20000Characters", Panel("", PlainText(20000)), nullptr},
     {"StyleSheets",
      Panel(Sheet("QWidget { font-size: 200pt } QLabel:disabled { color: gray; }"),
