@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
 #include <QStringList>
 #include <QWidget>
 
@@ -518,6 +519,33 @@ TEST(PanelTooBig, IsRefusedWhenFirstShownAndEndsTheProgram) {
     EXPECT_TRUE(ui::EndedForPanelFault());
     EXPECT_EQ(RunUserInterface(), UI_ERR_PANEL_FILE) << "returns at once";
     ui_testing::ResetEngine();
+}
+
+// The fuzzer's corpus: each hostile file (rich-*, style-*, attributes) is refused by the check
+// with one line naming the file and the line, so the fuzzer mutates around files the check
+// refuses. (The others name the fuzzer's callbacks, not this program's.)
+TEST(FuzzCorpus, HostileFilesAreRefusedByTheCheck) {
+    const QDir corpus(QStringLiteral(PINWORK_FUZZ_CORPUS_DIR));
+    const QStringList files = corpus.entryList({QStringLiteral("*.uir")}, QDir::Files, QDir::Name);
+    int hostile = 0;
+    for (const QString& name : files) {
+        const bool refuse = name.startsWith(QLatin1String("rich-")) ||
+                            name.startsWith(QLatin1String("style-")) ||
+                            name.startsWith(QLatin1String("attributes"));
+        if (!refuse) continue;
+        ++hostile;
+        const std::string path = corpus.filePath(name).toStdString();
+        ::testing::internal::CaptureStderr();
+        const int handle = LoadPanel(0, path.c_str(), 1);
+        const QStringList lines = QString::fromStdString(::testing::internal::GetCapturedStderr())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_LT(handle, 0) << path;
+        ASSERT_EQ(lines.size(), 1) << path;
+        EXPECT_TRUE(lines[0].startsWith(QString::fromStdString(path + ": line ")))
+            << lines[0].toStdString();
+        ui_testing::ResetEngine();
+    }
+    EXPECT_GE(hostile, 12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PanelRefused, ::testing::ValuesIn(kRefused),
