@@ -13,7 +13,8 @@ namespace {
 // 200 pt at 96 pixels an inch.
 constexpr double kMaxFontPixels = kMaxFontPoints * 96.0 / 72.0;
 
-bool IsSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+// As Qt's rich-text parser takes white space (a no-break space among it).
+bool IsSpace(QChar c) { return c.isSpace(); }
 bool IsLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -344,7 +345,19 @@ QString AttributeFault(QStringView name, QStringView value) {
         }
         return {};
     }
-    if (Is(name, {"style", "align", "valign", "dir", "color", "bgcolor", "face", "size", "name",
+    if (Is(name, {"size"})) {
+        // <font size>: 1 to 7, or a step from the default size.
+        const QStringView v = value.trimmed();
+        bool ok = false;
+        const int n = v.toInt(&ok);
+        const bool step = v.startsWith(u'+') || v.startsWith(u'-');
+        if (!ok || (step ? (n < -6 || n > 6) : (n < 1 || n > 7))) {
+            return QStringLiteral("is \"%1\", not a size from 1 to 7 or a step from -6 to +6")
+                .arg(Shown(value));
+        }
+        return {};
+    }
+    if (Is(name, {"style", "align", "valign", "dir", "color", "bgcolor", "face", "name",
                   "type", "start", "value", "class", "id", "title", "content", "lang",
                   "charset"})) {
         return {};
@@ -436,9 +449,13 @@ private:
             const qsizetype end = t_.indexOf(QLatin1String("</style"), i, Qt::CaseInsensitive);
             const qsizetype stop = end < 0 ? t_.size() : end;
             const QStringView css = t_.mid(i, stop - i);
+            // Qt reads the text of the element, entities and elements in it resolved.
             if (const qsizetype amp = css.indexOf(u'&'); amp >= 0) {
                 return Fault(i + amp, QStringLiteral("an entity in a <style> element, which "
                                                      "a panel's style may not use"));
+            }
+            if (const qsizetype lt = css.indexOf(u'<'); lt >= 0) {
+                return Fault(i + lt, QStringLiteral("markup inside a <style> element"));
             }
             if (TextFault f = CssFault(css, i, CssUse::kRichText)) return f;
             *next = stop;
