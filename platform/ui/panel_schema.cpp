@@ -410,6 +410,11 @@ bool Checker::finish(const Frame& f) {
     case Kind::kCustomWidget:
         return Has(f, "class") || fail(QStringLiteral("<customwidget> without <class>"));
     case Kind::kBrush:
+        // The form builder keeps the last of the two and then, for a gradient style, follows
+        // the gradient it dropped.
+        if (Has(f, "color") && Has(f, "gradient")) {
+            return fail(QStringLiteral("<brush> holds both a <color> and a <gradient>"));
+        }
         if (f.brushStyle.isEmpty() || f.brushStyle == QLatin1String("NoBrush")) return true;
         if (f.brushStyle.endsWith(QLatin1String("GradientPattern"))) {
             return Has(f, "gradient") || fail(QStringLiteral("<brush> of style %1 without "

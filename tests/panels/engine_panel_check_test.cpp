@@ -372,6 +372,11 @@ const Case kRefused[] = {
     {"AttributesFillingFourMiB",
      Panel("", "<item><widget class=\"QLabel\" name=\"a\"" + Attributes(390000) + "/></item>"),
      "line 6: an element with more than 32 attributes"},
+    // Found by the fuzzer: a brush is a colour or a gradient, not both.
+    {"BrushWithGradientAndColor",
+     Panel(Palette("<brush brushstyle=\"LinearGradientPattern\"><gradient type=\"LinearGradient\">"
+                   "<gradientstop position=\"0\">" + kRed + "</gradientstop></gradient>" + kRed + "</brush>")),
+     "<brush> holds both a <color> and a <gradient>"},
     {"NamespaceDeclaration",
      Panel("", "<item><widget class=\"QLabel\" name=\"a\" xmlns:x=\"urn:x\"/></item>"),
      "<widget> has no attribute \"xmlns:x\""},
