@@ -252,6 +252,13 @@ bool Checker::enter(Frame& parent, Frame* f) {
         return fail(QStringLiteral("property \"%1\" takes a <number>, not <%2>")
                         .arg(parent.property, f->element));
     }
+    // A label's text format decides whether its text is rich: only a named one is read here
+    // (a number or a string would be converted by Qt to any format, Markdown among them).
+    if (parent.kind == Kind::kProperty && parent.property == QLatin1String("textFormat") &&
+        child.kind != Kind::kEnum) {
+        return fail(QStringLiteral("property \"textFormat\" takes an <enum>, not <%1>")
+                        .arg(f->element));
+    }
     if (child.kind == Kind::kListItem && !schema::HoldsListItems(parent.cls)) {
         return fail(QStringLiteral("widget \"%1\" of class %2 holds no items")
                         .arg(parent.name, parent.cls));

@@ -377,6 +377,10 @@ const Case kRefused[] = {
      Panel(Palette("<brush brushstyle=\"LinearGradientPattern\"><gradient type=\"LinearGradient\">"
                    "<gradientstop position=\"0\">" + kRed + "</gradientstop></gradient>" + kRed + "</brush>")),
      "<brush> holds both a <color> and a <gradient>"},
+    {"TextFormatAsNumber", Panel("", Label(Prop("textFormat", "<number>3</number>") + Text("![x](/dev/zero)"))),
+     "property \"textFormat\" takes an <enum>, not <number>"},
+    {"TextFormatAsString", Panel("", Label(Prop("textFormat", "<string>MarkdownText</string>"))),
+     "property \"textFormat\" takes an <enum>, not <string>"},
     {"NamespaceDeclaration",
      Panel("", "<item><widget class=\"QLabel\" name=\"a\" xmlns:x=\"urn:x\"/></item>"),
      "<widget> has no attribute \"xmlns:x\""},
