@@ -14,6 +14,7 @@
 #include "platform/ui/panel_file.h"
 #include "platform/ui/panel_requirements.h"
 #include "platform/ui/panel_schema.h"
+#include "platform/ui/panel_text_guard.h"
 #include "platform/ui/switch_widget.h"
 #include "platform/ui/text_widget.h"
 #include "platform/ui/timer_widget.h"
@@ -136,7 +137,10 @@ std::unique_ptr<QWidget> Build(const QByteArray& bytes, const QString& path, QSt
         *fault = loader.errorString().isEmpty() ? QStringLiteral("no panel in the file")
                                                 : loader.errorString();
     } else {
-        return root;
+        // Nothing of the panel is laid out yet: its text documents have read nothing.
+        RefuseTextResources(root.get());
+        *fault = PanelTextFault(root.get());
+        if (fault->isEmpty()) return root;
     }
     return nullptr;
 }

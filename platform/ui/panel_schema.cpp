@@ -1,13 +1,17 @@
 #include "platform/ui/panel_schema.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
 #include <QRect>
+#include <QTextDocument>
 #include <QXmlStreamReader>
 
 #include "platform/ui/panel_schema_rules.h"
+#include "platform/ui/panel_schema_text.h"
 
 namespace ui {
 namespace {
@@ -27,6 +31,13 @@ struct Frame {
     qsizetype textSize = 0;
     QString brushStyle;
     std::vector<QRect> cells;   // the cells taken in a grid or form layout
+    qint64 line = 0;            // where the element starts
+    // A widget's text that Qt shows as plain text unless the widget's textFormat is RichText,
+    // with what would be wrong with it as rich text, and where.
+    bool richFormat = false;
+    QString textFault;
+    qint64 textFaultLine = 0;
+    RichTextCounts textCounts;
 };
 
 bool Has(const Frame& f, std::string_view child) {
@@ -45,11 +56,68 @@ bool NeedsText(Kind kind) {
     switch (kind) {
     case Kind::kNumber: case Kind::kIntLeaf: case Kind::kDouble: case Kind::kBool:
     case Kind::kBoolLeaf: case Kind::kEnum: case Kind::kSet: case Kind::kEnumLeaf:
-    case Kind::kCursorShape:
+    case Kind::kCursorShape: case Kind::kString: case Kind::kCString:
         return true;
     default:
         return false;
     }
+}
+
+// The most attributes one element of a panel file has (a gradient has 13). The XML reader
+// compares each attribute of an element with all those before it, so the count is bounded
+// before the reader sees the bytes.
+constexpr int kMaxAttributes = 32;
+
+// Counts the attributes of each start tag in one pass over the bytes, skipping comments,
+// CDATA sections, processing instructions and end tags as the XML reader does; a document
+// type declaration, which could give elements attributes by default, is refused here too.
+// Empty, or the fault with its line.
+QString PreScanFault(const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    qint64 lines = 1;
+    auto skipTo = [&](const char* what, std::size_t n) {
+        while (p < end && !(static_cast<std::size_t>(end - p) >= n && std::memcmp(p, what, n) == 0)) {
+            lines += *p == '\n';
+            ++p;
+        }
+        p = end - p >= static_cast<std::ptrdiff_t>(n) ? p + n : end;
+    };
+    while (p < end) {
+        if (*p != '<') {
+            lines += *p == '\n';
+            ++p;
+            continue;
+        }
+        const std::size_t left = static_cast<std::size_t>(end - p);
+        if (left >= 4 && std::memcmp(p, "<!--", 4) == 0) { p += 4; skipTo("-->", 3); continue; }
+        if (left >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) { p += 9; skipTo("]]>", 3); continue; }
+        if (left >= 2 && p[1] == '!') {
+            return QStringLiteral("line %1: a document type declaration, which a panel file "
+                                  "has not").arg(lines);
+        }
+        if (left >= 2 && (p[1] == '?' || p[1] == '/')) { ++p; skipTo(">", 1); continue; }
+        // A start tag: every '=' outside a quoted value is one attribute.
+        const qint64 tagLine = lines;
+        int count = 0;
+        char quote = 0;
+        for (++p; p < end; ++p) {
+            lines += *p == '\n';
+            if (quote != 0) {
+                if (*p == quote) quote = 0;
+            } else if (*p == '"' || *p == '\'') {
+                quote = *p;
+            } else if (*p == '=') {
+                if (++count > kMaxAttributes) {
+                    return QStringLiteral("line %1: an element with more than %2 attributes")
+                        .arg(tagLine).arg(kMaxAttributes);
+                }
+            } else if (*p == '>' || *p == '<') {
+                break;
+            }
+        }
+    }
+    return {};
 }
 
 bool IsSymbol(const QString& text) {
@@ -65,7 +133,7 @@ bool IsSymbol(const QString& text) {
 
 class Checker {
 public:
-    explicit Checker(const QByteArray& bytes) : xml_(bytes) {}
+    explicit Checker(const QByteArray& bytes) : bytes_(bytes), xml_(bytes) {}
     bool run(QString* fault);
 
 private:
@@ -78,20 +146,33 @@ private:
     bool finish(const Frame& f);
     bool checkText(const Frame& f);
     bool characters();
-    bool fail(const QString& what) {
-        fault_ = QStringLiteral("line %1: %2").arg(xml_.lineNumber()).arg(what);
+    bool checkString(const Frame& f);
+    Frame* widgetOf();
+    bool fail(const QString& what) { return failAt(xml_.lineNumber(), what); }
+    bool failAt(qint64 line, const QString& what) {
+        fault_ = QStringLiteral("line %1: %2").arg(line).arg(what);
         return false;
     }
 
+    const QByteArray& bytes_;
     QXmlStreamReader xml_;
     std::vector<Frame> stack_;
     int elements_ = 0;
     int objects_ = 0;
+    RichTextCounts rich_;       // elements and table cells of rich text in all the file's strings
+    qsizetype textTotal_ = 0;   // characters of all the file's strings
     bool sawRoot_ = false;
     QString fault_;
 };
 
 bool Checker::run(QString* fault) {
+    if (const QString why = PreScanFault(bytes_); !why.isEmpty()) {
+        *fault = why;
+        return false;
+    }
+    // A panel file declares no namespaces; with namespace processing off a declaration is
+    // an attribute like any other, and refused as one.
+    xml_.setNamespaceProcessing(false);
     bool ok = true;
     while (ok && !xml_.atEnd()) {
         switch (xml_.readNext()) {
@@ -126,6 +207,7 @@ bool Checker::start() {
         return fail(QStringLiteral("more than %1 elements").arg(kMaxPanelElements));
     }
     Frame f;
+    f.line = xml_.lineNumber();
     f.kind = Kind::kUi;
     f.element = QLatin1String("ui");
     if (stack_.empty()) {
@@ -169,6 +251,13 @@ bool Checker::enter(Frame& parent, Frame* f) {
         schema::IsBounded(schema::NumberRange(parent.property))) {
         return fail(QStringLiteral("property \"%1\" takes a <number>, not <%2>")
                         .arg(parent.property, f->element));
+    }
+    // A label's text format decides whether its text is rich: only a named one is read here
+    // (a number or a string would be converted by Qt to any format, Markdown among them).
+    if (parent.kind == Kind::kProperty && parent.property == QLatin1String("textFormat") &&
+        child.kind != Kind::kEnum) {
+        return fail(QStringLiteral("property \"textFormat\" takes an <enum>, not <%1>")
+                        .arg(f->element));
     }
     if (child.kind == Kind::kListItem && !schema::HoldsListItems(parent.cls)) {
         return fail(QStringLiteral("widget \"%1\" of class %2 holds no items")
@@ -299,6 +388,21 @@ bool Checker::finish(const Frame& f) {
     switch (f.kind) {
     case Kind::kUi:
         return Has(f, "widget") || fail(QStringLiteral("no <widget>: the file holds no panel"));
+    case Kind::kWidget:
+        if (f.richFormat) {
+            if (!f.textFault.isEmpty()) return failAt(f.textFaultLine, f.textFault);
+            rich_.elements += f.textCounts.elements;
+            rich_.cells += f.textCounts.cells;
+            if (rich_.elements > kMaxRichTextElements) {
+                return fail(QStringLiteral("more than %1 elements of rich text in the file")
+                                .arg(kMaxRichTextElements));
+            }
+            if (rich_.cells > kMaxRichTextCells) {
+                return fail(QStringLiteral("more than %1 table cells of rich text in the file")
+                                .arg(kMaxRichTextCells));
+            }
+        }
+        return true;
     case Kind::kProperty:
         return f.children > 0 ||
                fail(QStringLiteral("%1 \"%2\" has no value").arg(f.element, f.property));
@@ -313,6 +417,11 @@ bool Checker::finish(const Frame& f) {
     case Kind::kCustomWidget:
         return Has(f, "class") || fail(QStringLiteral("<customwidget> without <class>"));
     case Kind::kBrush:
+        // The form builder keeps the last of the two and then, for a gradient style, follows
+        // the gradient it dropped.
+        if (Has(f, "color") && Has(f, "gradient")) {
+            return fail(QStringLiteral("<brush> holds both a <color> and a <gradient>"));
+        }
         if (f.brushStyle.isEmpty() || f.brushStyle == QLatin1String("NoBrush")) return true;
         if (f.brushStyle.endsWith(QLatin1String("GradientPattern"))) {
             return Has(f, "gradient") || fail(QStringLiteral("<brush> of style %1 without "
@@ -359,14 +468,80 @@ bool Checker::checkText(const Frame& f) {
                fail(QStringLiteral("%1 \"%2\" is neither true nor false").arg(what(), shown()));
     }
     case Kind::kEnum:
+        if (f.property == QLatin1String("textFormat")) {
+            // Markdown names images by path, as <img> does.
+            if (f.text.contains(QLatin1String("MarkdownText"))) {
+                return fail(QStringLiteral("%1 \"%2\": Markdown text can load images from "
+                                           "files; text in a panel holds text markup only")
+                                .arg(what(), shown()));
+            }
+            if (Frame* w = widgetOf(); w != nullptr && f.text.contains(QLatin1String("RichText"))) {
+                w->richFormat = true;
+            }
+        }
+        [[fallthrough]];
     case Kind::kSet:
     case Kind::kEnumLeaf:
     case Kind::kCursorShape:
         return IsSymbol(f.text) ||
                fail(QStringLiteral("%1 \"%2\" is no enumeration value").arg(what(), shown()));
+    case Kind::kString:
+    case Kind::kCString:
+        return checkString(f);
     default:
         return true;
     }
+}
+
+// The widget whose property the element just ended is (part of) the value of.
+Frame* Checker::widgetOf() {
+    for (auto it = stack_.rbegin(); it != stack_.rend(); ++it) {
+        if (it->kind == Kind::kWidget) return &*it;
+        if (it->kind != Kind::kProperty && it->kind != Kind::kStringList) return nullptr;
+    }
+    return nullptr;
+}
+
+// A string shown in the panel: a style sheet loads nothing and hides nothing; a text Qt takes
+// as rich text holds text markup only, within the bounds that keep its layout quick.
+bool Checker::checkString(const Frame& f) {
+    textTotal_ += f.text.size();
+    if (textTotal_ > kMaxPanelTextTotal) {
+        return fail(QStringLiteral("the strings of the file hold more than %1 characters in all")
+                        .arg(kMaxPanelTextTotal));
+    }
+    // The line of the fault: where the string starts, and the line breaks before the fault.
+    auto lineOf = [&f](qsizetype at) {
+        return f.line + QStringView(f.text).left(at).count(QLatin1Char('\n'));
+    };
+    const QString where = QStringLiteral("property \"%1\"").arg(f.property);
+    if (f.property == QLatin1String("styleSheet")) {
+        if (const TextFault t = StyleSheetFault(f.text)) {
+            return failAt(lineOf(t.at), QStringLiteral("%1: %2").arg(where, t.what));
+        }
+        return true;
+    }
+    // A label's text is rich when Qt takes it so or the label's textFormat says it is, which
+    // may come after the text; any other text (a tool tip) only when Qt takes it so.
+    const bool rich = Qt::mightBeRichText(f.text);
+    Frame* widget = widgetOf();
+    const bool maybeRich = f.property == QLatin1String("text") && widget != nullptr;
+    if (!rich && !maybeRich) return true;
+    // A text whose format is not known yet is counted apart: its counts join the file's when
+    // the widget turns out to show it as rich text.
+    RichTextCounts counts = rich ? rich_ : RichTextCounts{};
+    const TextFault t = RichTextFault(f.text, &counts);
+    if (rich) {
+        rich_ = counts;
+        return !t || failAt(lineOf(t.at), QStringLiteral("%1: %2").arg(where, t.what));
+    }
+    if (t && widget->textFault.isEmpty()) {
+        widget->textFault = QStringLiteral("%1: %2").arg(where, t.what);
+        widget->textFaultLine = lineOf(t.at);
+    }
+    widget->textCounts.elements += counts.elements;
+    widget->textCounts.cells += counts.cells;
+    return true;
 }
 
 bool Checker::characters() {

@@ -13,7 +13,7 @@ namespace ui {
 // Limits of a panel file.
 inline constexpr int kMaxPanelPixels = 4096;       // any one width, height, margin or spacing
 inline constexpr int kMaxLayoutCells = 256;        // rows or columns of one layout
-inline constexpr int kMaxPanelObjects = 2000;      // widgets, layouts and spacers in a file
+inline constexpr int kMaxPanelObjects = 1000;      // widgets, layouts and spacers in a file
 inline constexpr int kMaxPanelElements = 100000;   // XML elements in a file
 inline constexpr int kMaxPanelText = 10000;        // characters of one text
 inline constexpr int kMaxPanelDepth = 100;         // nesting of elements

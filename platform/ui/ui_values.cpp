@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "platform/ui/ui_engine.h"
@@ -215,7 +216,9 @@ void ShowLoadFault(const QString& text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("pinwork"),
                     QStringLiteral("pinwork cannot use one of its panel files, and stops."),
                     QMessageBox::Ok);
-    box.setInformativeText(text);
+    // The fault quotes the file (a value, a name): as rich text the box would act on any
+    // markup it holds, an <img> read from its path among it. It is shown as the text it is.
+    box.setInformativeText(Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
     box.exec();
 }
 

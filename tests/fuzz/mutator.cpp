@@ -19,7 +19,9 @@ const char* const kWords[] = {
     "geometry", "minimumSize", "maximumSize", "decimals", "digits", "displayIntegerBase", "row",
     "column", "rowspan", "colspan", "widget", "layout", "item", "spacer", "property", "number",
     "double", "enum", "set", "font", "pointsize", "controlId", "callback", "panelCallback",
-    "interval", "timerEnabled", "Quit", "Selected", "Read", "ChangeMode", "valueType", "uint8"};
+    "interval", "timerEnabled", "Quit", "Selected", "Read", "ChangeMode", "valueType", "uint8",
+    "styleSheet", "toolTip", "whatsThis", "text", "textFormat", "Qt::RichText", "Qt::MarkdownText",
+    "&lt;img", "&lt;table&gt;", "&lt;span&gt;", "url(", "@import", "opacity", "font-size"};
 
 const char* const kFragments[] = {
     "<property name=\"palette\"><palette><active><colorrole role=\"Window\"><brush "
@@ -42,6 +44,15 @@ const char* const kFragments[] = {
     "<property name=\"minimumSize\"><size><width>4096</width><height>4096</height></size></property>",
     "<property name=\"font\"><font><pointsize>200</pointsize></font></property>",
     "<!DOCTYPE ui [<!ENTITY a \"aaaaaaaaaaaaaaaa\">]>",
+    "<property name=\"text\"><string>&lt;img src=\"/dev/zero\"&gt;</string></property>",
+    "<property name=\"text\"><string>&lt;html&gt;&lt;table&gt;&lt;tr&gt;&lt;td&gt;&lt;table&gt;&lt;tr&gt;"
+    "&lt;td&gt;&lt;table&gt;&lt;tr&gt;&lt;td&gt;x</string></property>",
+    "<property name=\"toolTip\"><string>&lt;b&gt;x&lt;/b&gt;&lt;img src=/dev/zero&gt;</string></property>",
+    "<property name=\"textFormat\"><enum>Qt::RichText</enum></property>",
+    "<property name=\"styleSheet\"><string>QLabel { background: url(/dev/zero) }</string></property>",
+    "<property name=\"styleSheet\"><string>font-size: 201pt; opacity: 0; max-height: 0</string>"
+    "</property>",
+    "&lt;p style=&quot;background-image:url(/dev/zero)&quot;&gt;", "&lt;td rowspan=5 colspan=5&gt;",
     "<![CDATA[<widget>]]>", "&amp;&lt;&#0;&#x110000;", "\xff\xfe\x00", "</widget>", "</item>"};
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -1,11 +1,13 @@
 // What a panel file may hold: every construct the form builder would crash on, hang on or
 // size memory by without a bound is refused before it is built, with a negative handle and
 // one stderr line naming the file and the fault; the Designer constructs a panel needs load.
+#include <algorithm>
 #include <csignal>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
 #include <QStringList>
 #include <QWidget>
 
@@ -64,6 +66,78 @@ std::string ManyWide(int count) {
     std::string row;
     for (int i = 0; i < count; ++i) row += Label(MinWidth(4000), "wide" + std::to_string(i));
     return "<item><layout class=\"QHBoxLayout\" name=\"row\">" + row + "</layout></item>";
+}
+
+// A panel whose top-level widget holds `depth` - 2 widgets nested one in another: with <ui>
+// and the top-level widget, elements nested `depth` deep.
+std::string Nested(int depth) {
+    std::string open, close;
+    for (int i = 2; i < depth; ++i) {
+        open += "<widget class=\"QWidget\" name=\"n" + std::to_string(i) + "\">";
+        close += "</widget>";
+    }
+    return "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"Fixture\">" + open + close +
+           "</widget></ui>";
+}
+
+// A valid panel padded with a comment to exactly `bytes` bytes.
+std::string PanelOfSize(std::size_t bytes) {
+    std::string xml = Panel("");
+    const std::string open = "<!--", close = "-->";
+    xml.insert(xml.find("<ui"), open + std::string(bytes - xml.size() - open.size() - close.size(), ' ') + close);
+    return xml;
+}
+
+// `text` with the characters XML needs escaped.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+std::string Text(const std::string& text) { return Prop("text", "<string>" + Escaped(text) + "</string>"); }
+std::string Sheet(const std::string& css) { return Prop("styleSheet", "<string>" + Escaped(css) + "</string>"); }
+std::string TextLabel(const std::string& text) { return Label(Text(text)); }
+std::string SheetLabel(const std::string& css) { return Label(Sheet(css)); }
+
+std::string Repeat(const std::string& unit, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += unit;
+    return s;
+}
+
+// Rich text with `depth` elements open at once (the outermost <html> among them).
+std::string Spans(int depth) {
+    return "<html>" + Repeat("<span>", depth - 1) + "x" + Repeat("</span>", depth - 1) + "</html>";
+}
+
+std::string Tables(int depth) {
+    return "<html>" + Repeat("<table><tr><td>", depth) + "x" + Repeat("</td></tr></table>", depth);
+}
+
+// One label of rich text with `count` elements, <html> among them.
+std::string Elements(int count) { return "<html>" + Repeat("<b>x</b>", count - 1); }
+
+// Labels of plain text, `total` characters in all.
+std::string PlainText(int total) {
+    std::string items;
+    for (int i = 0; total > 0; ++i, total -= 10000) {
+        items += Label(Text(std::string(std::min(total, 10000), 'x')), "t" + std::to_string(i));
+    }
+    return items;
+}
+
+// `count` attributes a0="" a1="" ...
+std::string Attributes(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += " a" + std::to_string(i) + "=\"\"";
+    return s;
 }
 
 struct Case {
@@ -152,8 +226,8 @@ const Case kRefused[] = {
     {"NumberNotAnInteger", Panel("", Label(Prop("indent", "<number>12abc</number>"))),
      "<number> \"12abc\""},
     {"TooManyWidgets",
-     Panel("", [] { std::string s; for (int i = 0; i < 2001; ++i) s += Label("", "l" + std::to_string(i)); return s; }()),
-     "more than 2000 widgets, layouts and spacers"},
+     Panel("", [] { std::string s; for (int i = 0; i < 999; ++i) s += Label("", "l" + std::to_string(i)); return s; }()),
+     "more than 1000 widgets, layouts and spacers"},
     {"TooManyElements",
      Panel("", "<item><widget class=\"QWidget\" name=\"z\">" +
                    [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<zorder>z</zorder>"; return s; }() +
@@ -188,6 +262,128 @@ const Case kRefused[] = {
     {"NoWidget", "<ui version=\"4.0\"><class>x</class></ui>", "no <widget>"},
     {"LongText", Panel("", Label(Prop("text", "<string>" + std::string(20000, 'x') + "</string>"))),
      "<string> holds more than 10000 characters"},
+    // The limits, one past each.
+    {"FileOneByteOverFourMiB", PanelOfSize((4u << 20) + 1), "more than the 4194304 a panel file may have"},
+    {"NestedOneDeeperThan100", Nested(101), "elements nested deeper than 100"},
+    {"GridRow256", Panel("", Grid("QGridLayout", Cell("row=\"256\" column=\"0\"", "a"))),
+     "attribute row of <item> is \"256\", not a number from 0 to 255"},
+    {"GridColumn256", Panel("", Grid("QGridLayout", Cell("row=\"0\" column=\"256\"", "a"))),
+     "attribute column of <item> is \"256\", not a number from 0 to 255"},
+    {"GridSpanToRow257", Panel("", Grid("QGridLayout", Cell("row=\"255\" column=\"0\" rowspan=\"2\"", "a"))),
+     "reaches past the 256 rows and columns"},
+    {"FormItemWithRowSpan",
+     Panel("", Grid("QFormLayout", Cell("row=\"0\" column=\"0\" rowspan=\"2\"", "a"))),
+     "the item at row 0, column 0 of form layout \"cells\" is not in one row of columns 0 and 1"},
+    // What loads a file: rich text of any kind but text markup, and style sheets that name
+    // files; the line is that of the string.
+    {"LabelImageFromDevice", Panel("", TextLabel("<img src=\"/dev/zero\">")),
+     "line 6: property \"text\": <img> loads an image from a file"},
+    {"LabelImageInADocument",
+     Panel("", TextLabel("<html><body><p>Port <IMG SRC=pipe></p></body></html>")), "<img> loads"},
+    {"ImageAfterASpace", Panel("", TextLabel("<b>a</b>< img src=\"pipe\">")), "<img> loads"},
+    {"ToolTipImage", Panel("", Label(Prop("toolTip", "<string>" + Escaped("<b>Tip</b><img src=\"/dev/zero\">") + "</string>"))),
+     "property \"toolTip\": <img> loads"},
+    {"RichTextFormatImageOnSecondLine",
+     Panel("", Label(Prop("textFormat", "<enum>Qt::RichText</enum>") + Text("Port\n<img src=\"pipe\">"))),
+     "line 7: property \"text\": <img> loads"},
+    {"MarkdownLabel", Panel("", Label(Prop("textFormat", "<enum>Qt::MarkdownText</enum>") + Text("![x](/dev/zero)"))),
+     "Markdown text can load images from files"},
+    {"LinkedStyleSheet",
+     Panel("", TextLabel("<html><head><link rel=\"stylesheet\" href=\"a.css\"/></head><body>x</body></html>")),
+     "<link> loads a file"},
+    {"StyleElementImport", Panel("", TextLabel("<html><style>@import \"a.css\";</style>x</html>")),
+     "an @ rule (@import loads a file)"},
+    {"TableBackground", Panel("", TextLabel("<table background=\"pipe\"><tr><td>x</td></tr></table>")),
+     "attribute background of <table> loads an image from a file"},
+    {"LinkOutOfThePanel", Panel("", TextLabel("<a href=\"file:///etc/passwd\">x</a>")),
+     "attribute href of <a> is a reference outside the panel"},
+    {"RichStyleUrl", Panel("", TextLabel("<p style=\"background-image: url(/dev/zero)\">x</p>")),
+     "url() loads a file"},
+    {"RichStyleEntity", Panel("", TextLabel("<p style=\"background: &#117;rl(pipe)\">x</p>")),
+     "an entity in a style attribute"},
+    {"StyleElementSplitByMarkup", Panel("", TextLabel("<html><style>p { background: ur<b></b>l(pipe) }</style>x</html>")),
+     "markup inside a <style> element"},
+    {"EntityInATagName", Panel("", TextLabel("<b>x</b><&#105;mg src=\"pipe\">")),
+     "<&#105;mg> is not text markup a panel may use"},
+    {"NoBreakSpaceBeforeAnAttribute",
+     Panel("", TextLabel("<p title=\"x\"\u00a0style=\"background-image: url(pipe)\">y</p>")),
+     "url() loads a file"},
+    {"HugeFontSizeStep", Panel("", TextLabel("<font size=\"+100\">x</font>")),
+     "attribute size of <font> is \"+100\", not a size from 1 to 7"},
+    {"UnknownMarkup", Panel("", TextLabel("<html><object data=\"pipe\"></object></html>")),
+     "<object> is not text markup a panel may use"},
+    {"StyleSheetUrl", Panel("", SheetLabel("QLabel { background: url(pipe) }")),
+     "line 6: property \"styleSheet\": url() loads a file"},
+    {"StyleSheetBorderImage", Panel("", SheetLabel("QLabel {\n  border-image: URL( /dev/zero );\n}")),
+     "line 7: property \"styleSheet\": url() loads a file"},
+    {"StyleSheetImageProperty", Panel("", SheetLabel("image: none")),
+     "the style property \"image\" loads an image"},
+    {"StyleSheetImport", Panel("", SheetLabel("@import \"other.qss\";")), "an @ rule"},
+    {"StyleSheetEscape", Panel("", SheetLabel("QLabel { background: u\\72l(pipe) }")),
+     "a backslash escape"},
+    // What hides a control or breaks it.
+    {"StyleSheetOpacity", Panel("", SheetLabel("QLabel { opacity: 0 }")),
+     "the style property \"opacity\" can make the control invisible"},
+    {"StyleSheetWindowOpacity", Panel(Sheet("qproperty-windowOpacity: 0")),
+     "the style property \"qproperty-windowOpacity\" sets a property of the control itself"},
+    {"StyleSheetFont201pt", Panel("", SheetLabel("QLabel { font-size: 201pt }")),
+     "the font size \"201pt\" is not from 1 to 200 pt (or 1 to 266 px)"},
+    {"StyleSheetFontZero", Panel("", SheetLabel("font-size: 0pt")), "the font size \"0pt\""},
+    {"StyleSheetFont267px", Panel("", SheetLabel("font-size: 267px")), "the font size \"267px\""},
+    {"StyleSheetFontInEm", Panel("", SheetLabel("font-size: 40em")), "the font size \"40em\""},
+    {"StyleSheetFontShorthand", Panel("", SheetLabel("QLabel { font: bold 1000pt \"Sans\" }")),
+     "the font size \"1000pt\""},
+    {"RichTextFontSize", Panel("", TextLabel("<p style=\"font-size:100000pt\">x</p>")),
+     "the font size \"100000pt\""},
+    {"StyleSheetMaxHeight", Panel("", SheetLabel("QLabel { max-height: 0px }")),
+     "the style property \"max-height\" can hide the control"},
+    {"StyleSheetTransparentText", Panel("", SheetLabel("QLabel { color: transparent }")),
+     "the text colour \"transparent\" is not opaque"},
+    {"StyleSheetPadding65", Panel("", SheetLabel("padding: 1px 65px")),
+     "\"65px\" of padding is not a length from 0 to 64 px"},
+    {"StyleSheetOtherProperty", Panel("", SheetLabel("QLabel { subcontrol-origin: margin }")),
+     "the style property \"subcontrol-origin\" is not one a panel's style sheet may set"},
+    {"StyleSheetTextAfterTheRules", Panel("", SheetLabel("QLabel { color: red } opacity: 0")),
+     "is not a rule { property: value }"},
+    // Rich text that takes long to lay out, one past each limit.
+    {"RichTextNested17", Panel("", TextLabel(Spans(17))), "rich text nested deeper than 16 elements"},
+    {"TablesNested3", Panel("", TextLabel(Tables(3))), "tables nested deeper than 2"},
+    {"TableSpan5", Panel("", TextLabel("<table><tr><td rowspan=\"5\">x</td></tr></table>")),
+     "attribute rowspan of <td> is \"5\", not a number from 1 to 4"},
+    {"TableCells33",
+     Panel("", TextLabel("<table>" + Repeat("<tr><td>x</td><td>y</td></tr>", 16) + "</table>") +
+                   Label(Text("<table><tr><th>z</th></tr></table>"), "second")),
+     "line 6: property \"text\": more than 32 table cells of rich text in the file"},
+    {"RichTextElements501",
+     Panel("", TextLabel(Elements(250)) + Label(Text(Elements(251)), "second")),
+     "more than 500 elements of rich text in the file"},
+    {"RichTextFormatElements501",
+     Panel("", TextLabel(Elements(500)) +
+                   Label(Prop("textFormat", "<enum>Qt::RichText</enum>") + Text("x\n<b>y</b>"), "second")),
+     "more than 500 elements of rich text in the file"},
+    {"Strings20001Characters", Panel("", PlainText(20001)),
+     "the strings of the file hold more than 20000 characters in all"},
+    // The XML reader's own work: attributes compared pairwise, declared namespaces.
+    {"Attributes32", Panel("", "<item><widget class=\"QLabel\" name=\"a\"" + Attributes(30) + "/></item>"),
+     "<widget> has no attribute \"a0\""},
+    {"Attributes33", Panel("", "<item><widget class=\"QLabel\" name=\"a\"" + Attributes(31) + "/></item>"),
+     "line 6: an element with more than 32 attributes"},
+    // Finishes: the attributes are counted before the reader compares each with the others.
+    {"AttributesFillingFourMiB",
+     Panel("", "<item><widget class=\"QLabel\" name=\"a\"" + Attributes(390000) + "/></item>"),
+     "line 6: an element with more than 32 attributes"},
+    // Found by the fuzzer: a brush is a colour or a gradient, not both.
+    {"BrushWithGradientAndColor",
+     Panel(Palette("<brush brushstyle=\"LinearGradientPattern\"><gradient type=\"LinearGradient\">"
+                   "<gradientstop position=\"0\">" + kRed + "</gradientstop></gradient>" + kRed + "</brush>")),
+     "<brush> holds both a <color> and a <gradient>"},
+    {"TextFormatAsNumber", Panel("", Label(Prop("textFormat", "<number>3</number>") + Text("![x](/dev/zero)"))),
+     "property \"textFormat\" takes an <enum>, not <number>"},
+    {"TextFormatAsString", Panel("", Label(Prop("textFormat", "<string>MarkdownText</string>"))),
+     "property \"textFormat\" takes an <enum>, not <string>"},
+    {"NamespaceDeclaration",
+     Panel("", "<item><widget class=\"QLabel\" name=\"a\" xmlns:x=\"urn:x\"/></item>"),
+     "<widget> has no attribute \"xmlns:x\""},
 };
 
 const Case kAccepted[] = {
@@ -237,6 +433,43 @@ const Case kAccepted[] = {
      "name=\"a\"/></widget><layoutdefault spacing=\"6\" margin=\"11\"/>"
      "<tabstops><tabstop>a</tabstop></tabstops>"
      "<resources/><connections/></ui>",
+     nullptr},
+    // The limits themselves.
+    {"FileOfExactlyFourMiB", PanelOfSize(4u << 20), nullptr},
+    {"Nested100Deep", Nested(100), nullptr},
+    {"GridRowAndColumn255",
+     Panel("", Grid("QGridLayout", Cell("row=\"255\" column=\"255\"", "a") +
+                                       Cell("row=\"0\" column=\"0\" rowspan=\"255\"", "b"))),
+     nullptr},
+    {"FormItemWithRowSpanOne",
+     Panel("", Grid("QFormLayout", Cell("row=\"0\" column=\"0\" rowspan=\"1\"", "a"))), nullptr},
+    // Text markup, style sheets that only colour, and the limits of rich text themselves.
+    {"DesignersRichText",
+     Panel("", TextLabel("<html><head/><body><p align=\"center\"><span style=\" font-size:12pt; "
+                         "font-weight:600; color:#ff0000;\">Port</span> &amp; <i>bits</i><br/></p>"
+                         "<table border=\"1\" cellpadding=\"2\" width=\"100%\"><tr><td colspan=\"4\" rowspan=\"4\">a"
+                         "<td>b</tr><tr><td>c</table><ul><li>one<li>two</ul>"
+                         "<a name=\"here\">x</a><!-- <img src=\"pipe\"> --></body></html>")),
+     nullptr},
+    {"PlainTextNamingAnImage", Panel("", TextLabel("Port\n<img src=\"pipe\">")), nullptr},
+    {"PlainTextWithLessThan", Panel("", TextLabel("a < b")), nullptr},
+    {"RichTextNested16", Panel("", TextLabel(Spans(16))), nullptr},
+    {"TablesNested2", Panel("", TextLabel(Tables(2))), nullptr},
+    {"TableCells32",
+     Panel("", TextLabel("<table>" + Repeat("<tr><td>x</td><td>y</td></tr>", 15) + "</table>") +
+                   Label(Text("<table><tr><th>z</th><td colspan=\"4\">w</td></tr></table>"), "second")),
+     nullptr},
+    {"RichTextElements500",
+     Panel("", TextLabel(Elements(250)) + Label(Text(Elements(250)), "second")), nullptr},
+    {"Strings20000Characters", Panel("", PlainText(20000)), nullptr},
+    {"StyleSheets",
+     Panel(Sheet("QWidget { font-size: 200pt } QLabel:disabled { color: gray; }"),
+           SheetLabel("QLabel {\n color: #202020; background-color: rgba(0, 0, 0, 0);\n"
+                      " border: 1px solid rgb(128, 128, 128); border-radius: 4px; padding: 64px;\n"
+                      " font: bold 12pt \"DejaVu Sans\"; /* a comment; \"quoted\" { } */ }") +
+               Label(Sheet("font-size: 1pt; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                           "stop:0 white, stop:1 black)"), "small") +
+               Label(Sheet("font-size: 266px; text-decoration: underline"), "large")),
      nullptr},
 };
 
@@ -304,6 +537,33 @@ TEST(PanelTooBig, IsRefusedWhenFirstShownAndEndsTheProgram) {
     EXPECT_TRUE(ui::EndedForPanelFault());
     EXPECT_EQ(RunUserInterface(), UI_ERR_PANEL_FILE) << "returns at once";
     ui_testing::ResetEngine();
+}
+
+// The fuzzer's corpus: each hostile file (rich-*, style-*, attributes) is refused by the check
+// with one line naming the file and the line, so the fuzzer mutates around files the check
+// refuses. (The others name the fuzzer's callbacks, not this program's.)
+TEST(FuzzCorpus, HostileFilesAreRefusedByTheCheck) {
+    const QDir corpus(QStringLiteral(PINWORK_FUZZ_CORPUS_DIR));
+    const QStringList files = corpus.entryList({QStringLiteral("*.uir")}, QDir::Files, QDir::Name);
+    int hostile = 0;
+    for (const QString& name : files) {
+        const bool refuse = name.startsWith(QLatin1String("rich-")) ||
+                            name.startsWith(QLatin1String("style-")) ||
+                            name.startsWith(QLatin1String("attributes"));
+        if (!refuse) continue;
+        ++hostile;
+        const std::string path = corpus.filePath(name).toStdString();
+        ::testing::internal::CaptureStderr();
+        const int handle = LoadPanel(0, path.c_str(), 1);
+        const QStringList lines = QString::fromStdString(::testing::internal::GetCapturedStderr())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_LT(handle, 0) << path;
+        ASSERT_EQ(lines.size(), 1) << path;
+        EXPECT_TRUE(lines[0].startsWith(QString::fromStdString(path + ": line ")))
+            << lines[0].toStdString();
+        ui_testing::ResetEngine();
+    }
+    EXPECT_GE(hostile, 12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PanelRefused, ::testing::ValuesIn(kRefused),
