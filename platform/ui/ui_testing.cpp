@@ -1,6 +1,9 @@
 #include "platform/ui/ui_testing.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "platform/ui/timer_widget.h"
 #include "platform/ui/ui_engine.h"
@@ -25,6 +28,13 @@ QApplication& Application() {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Qt keeps what its dialogs saw (a file dialog's last folder and history) in the user's
+    // configuration: a test process gets a configuration folder of its own, so that no run
+    // depends on an earlier one and none writes to the home directory. Removed at exit.
+    static QTemporaryDir config(QDir::tempPath() + QStringLiteral("/pinwork-qt-config-XXXXXX"));
+    if (config.isValid()) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     }
     static int argc = 1;
     static char name[] = "pinwork-tests";

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLineEdit>
 #include <QImage>
 #include <QLabel>
 #include <QSpinBox>
@@ -366,7 +367,12 @@ TEST_F(BusViewTest, AFailedExportSaysWhyInTheWindow) {
         QObject::connect(&answer, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* files = qobject_cast<QFileDialog*>(modal)) {
-                files->selectFile(QStringLiteral("/dev/full"));
+                // Typed into the name field as the operator would: selectFile on a dialog
+                // that opens in the folder it was last given is not always taken.
+                if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(QStringLiteral("/dev/full"));
+                else
+                    files->selectFile(QStringLiteral("/dev/full"));
                 // Queued: what the accept opens runs its own loop, in which this timer must fire.
                 QMetaObject::invokeMethod(files, &QDialog::accept, Qt::QueuedConnection);
             } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
