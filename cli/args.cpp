@@ -377,6 +377,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         r.version = r.version || r.engine.version;
         if (r.engine.busView) result.error = kNoBusView;
     }
+    if (result.error.empty() && !r.engine.publish.url.empty() && r.command != Command::kMonitor &&
+        !r.help)
+        result.error = "--publish sends the rows of monitor: give it with monitor";
     return result;
 }
 

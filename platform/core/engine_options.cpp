@@ -10,6 +10,7 @@
 #include "platform/io/port_backend.h"
 #include "platform/io/trace_port.h"
 #include "platform/memory.h"
+#include "platform/net/publisher.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t* i, EngineOpti
             *error = "option --trace-clock needs a value";
         else if (value == "access" || value == "wall") o->traceWallClock = value == "wall";
         else *error = "--trace-clock: " + Quoted(value) + " is none of access, wall";
+    } else if (TakePublishOption(args, i, &o->publish, error)) {
     } else {
         for (const PluginChoice& choice : seen->plugins) {
             if (arg == choice.plugin->option) {
@@ -118,6 +120,7 @@ void Finish(const Seen& seen, ParsedOptions* parsed) {
     if (seen.traceClock && o.traceFile.empty() && check && parsed->error.empty()) {
         parsed->error = "--trace-clock is a setting of the line trace: it needs --trace FILE";
     }
+    if (check && parsed->error.empty()) parsed->error = CheckPublishOptions(o.publish);
 }
 
 // The line trace of the run, from --trace.
@@ -170,6 +173,7 @@ std::string EngineOptionsHelp() {
     for (const BackendPlugin& plugin : BackendPlugins()) {
         text += plugin.settingsHelp;
     }
+    text += PublishOptionsHelp();
     return text;
 }
 
@@ -219,6 +223,9 @@ bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
             return TracePort(std::move(inner), RunTrace());
         });
     }
+    if (!options.publish.url.empty() && !StartRunPublisher(options.publish, error)) {
+        return false;
+    }
     return true;
 }
 
@@ -235,15 +242,15 @@ std::string LineTraceFault() {
 bool FinishEngine(std::string* error) {
     ClosePort();
     SetPortDecorator(nullptr);
+    std::string undelivered;
+    const bool published = EndRunPublisher(&undelivered);
     std::shared_ptr<VcdTrace>& trace = RunTrace();
-    if (!trace) {
-        return true;
-    }
-    const std::string fault = EndVcdTrace(*trace);
+    const std::string fault = trace ? EndVcdTrace(*trace) : std::string();
     trace.reset();
-    if (fault.empty()) {
+    if (fault.empty() && published) {
         return true;
     }
-    *error = fault;
+    *error = !fault.empty() && !published ? fault + "; " + undelivered
+                                          : (fault.empty() ? undelivered : fault);
     return false;
 }

@@ -12,6 +12,7 @@
 #include "platform/core/messages.h"
 #include "platform/core/option_values.h"
 #include "platform/memory.h"
+#include "platform/net/publish_options.h"
 
 // The built-in backends, or one that registered as a plug-in (backend_plugin.h).
 enum class PortBackendKind { kPpdev, kDirect, kPlugin };
@@ -26,6 +27,7 @@ struct EngineOptions {
     bool help = false;
     bool version = false;
     bool verbose = false;                     // --verbose: each step of the start on stderr
+    PublishOptions publish;                   // --publish URL and its settings
 };
 
 struct ParsedOptions {

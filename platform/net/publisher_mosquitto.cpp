@@ -1,0 +1,405 @@
+// The run's publisher on libmosquitto.
+//
+// Threads: libmosquitto runs the connection on a thread of its own (mosquitto_loop_start).
+// The tick only queues: mosquitto_publish in threaded mode appends the message to the
+// library's queue and wakes its thread, so a tick never waits on a socket, a DNS answer or
+// a broker that has gone away, and rows keep to their schedule however slow the network is.
+// Driving the non-blocking loop from the tick instead would put every socket write (and a
+// TLS handshake on each reconnect) on the tick's own time. The library's thread also
+// reconnects with back-off by itself, and keeps QoS 1 messages that were not acknowledged
+// across a reconnect and sends them again first, in order, before anything newer.
+//
+// Bounds: the library queues without limit, so the count of rows handed to it and not yet
+// acknowledged is kept here and held to --publish-buffer; a row beyond it is dropped and
+// counted. One mutex guards that count and every call into the library, so that an
+// acknowledgement (on the library's thread) is always counted against a row already counted
+// as sent.
+#include "platform/net/publisher.h"
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+
+#include "platform/core/messages.h"
+
+namespace {
+
+constexpr int kKeepAliveSeconds = 10;
+constexpr unsigned kReconnectMinSeconds = 1;
+constexpr unsigned kReconnectMaxSeconds = 8;
+// QoS 1 messages on the wire at once; the rest wait in the library's queue, in order.
+constexpr int kInflight = 100;
+
+const char kOnline[] = "{\"state\":\"online\"}";
+const char kOffline[] = "{\"state\":\"offline\"}";
+const char kLost[] = "{\"state\":\"offline\",\"reason\":\"lost\"}";
+
+std::chrono::steady_clock::time_point Deadline(double seconds) {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds));
+}
+
+std::string ClientId() {
+    std::random_device random;
+    char id[32];
+    std::snprintf(id, sizeof id, "pinwork-%08x%04x", random(), random() & 0xFFFFu);
+    return id;
+}
+
+bool ReadPassword(const PublishOptions& options, std::string* password, bool* given,
+                  std::string* error) {
+    *given = false;
+    if (!options.passwordFile.empty()) {
+        std::ifstream file(options.passwordFile);
+        if (!file) {
+            *error = "--publish-password-file: cannot read " + Quoted(options.passwordFile) +
+                     ": " + std::strerror(errno);
+            return false;
+        }
+        std::getline(file, *password);
+        if (!password->empty() && password->back() == '\r') password->pop_back();
+        *given = true;
+        return true;
+    }
+    if (const char* env = std::getenv(kPublishPasswordVariable)) {
+        *password = env;
+        *given = true;
+    }
+    return true;
+}
+
+class Publisher {
+public:
+    ~Publisher() {
+        if (mosq_ != nullptr) {
+            mosquitto_disconnect(mosq_);
+            if (looping_) mosquitto_loop_stop(mosq_, false);
+            mosquitto_destroy(mosq_);
+        }
+    }
+
+    bool Start(const PublishOptions& options, std::string* error);
+    void Publish(std::string_view row);
+    bool End(std::string* error);
+    bool only() const { return options_.only; }
+
+private:
+    static void OnConnect(mosquitto*, void* self, int rc) {
+        static_cast<Publisher*>(self)->Connected(rc);
+    }
+    static void OnDisconnect(mosquitto*, void* self, int rc) {
+        static_cast<Publisher*>(self)->Disconnected(rc);
+    }
+    static void OnPublish(mosquitto*, void* self, int mid) {
+        static_cast<Publisher*>(self)->Acknowledged(mid);
+    }
+    static void OnLog(mosquitto*, void* self, int level, const char* text) {
+        if ((level & MOSQ_LOG_ERR) != 0) static_cast<Publisher*>(self)->Logged(text);
+    }
+
+    void Connected(int rc);
+    void Disconnected(int rc);
+    void Acknowledged(int mid);
+    void Logged(const char* text);
+    // With m_ held.
+    void PublishStatus(const std::string& payload);
+    std::string Broker() const { return BrokerText(address_); }
+    std::string StartFault(int rc) const;
+
+    std::mutex m_;
+    std::condition_variable changed_;
+    mosquitto* mosq_ = nullptr;
+    bool looping_ = false;
+    PublishOptions options_;
+    BrokerAddress address_;
+    std::string statusTopic_;
+    int connack_ = -1;            // the answer to the first connect; -1: none yet
+    bool connected_ = false;
+    bool saidLost_ = false;
+    long unacked_ = 0;            // rows the broker has not acknowledged (QoS 0: not sent)
+    long dropped_ = 0;            // rows that found the buffer full, or (QoS 0) no broker
+    long droppedOnStatus_ = 0;    // as last said on TOPIC/status
+    bool dropping_ = false;       // in a run of dropped rows, said once on stderr
+    std::set<int> statusMids_;    // status messages on their way
+    std::string logged_;          // the library's last error, for a start that fails
+};
+
+bool Publisher::Start(const PublishOptions& options, std::string* error) {
+    options_ = options;
+    if (!ParseBrokerUrl(options.url, &address_, error)) return false;
+    statusTopic_ = address_.topic + "/status";
+    std::string password;
+    bool hasPassword = false;
+    if (!ReadPassword(options, &password, &hasPassword, error)) return false;
+    if (hasPassword && address_.user.empty()) {
+        *error = std::string("--publish: a password is given (") +
+                 (options.passwordFile.empty() ? kPublishPasswordVariable
+                                               : "--publish-password-file") +
+                 ") but the URL names no user: give it as mqtt://USER@HOST/TOPIC";
+        return false;
+    }
+
+    mosquitto_lib_init();
+    const std::string id = ClientId();
+    mosq_ = mosquitto_new(id.c_str(), true, this);
+    if (mosq_ == nullptr) {
+        *error = "--publish: cannot make an MQTT client: " + std::string(std::strerror(errno));
+        return false;
+    }
+    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_max_inflight_messages_set(mosq_, kInflight);
+    mosquitto_reconnect_delay_set(mosq_, kReconnectMinSeconds, kReconnectMaxSeconds, true);
+    mosquitto_connect_callback_set(mosq_, OnConnect);
+    mosquitto_disconnect_callback_set(mosq_, OnDisconnect);
+    mosquitto_publish_callback_set(mosq_, OnPublish);
+    mosquitto_log_callback_set(mosq_, OnLog);
+    mosquitto_will_set(mosq_, statusTopic_.c_str(), static_cast<int>(std::strlen(kLost)), kLost,
+                       1, true);
+    if (!address_.user.empty()) {
+        mosquitto_username_pw_set(mosq_, address_.user.c_str(),
+                                  hasPassword ? password.c_str() : nullptr);
+    }
+    if (address_.tls) {
+        int rc = MOSQ_ERR_SUCCESS;
+        if (!options.caFile.empty()) {
+            std::ifstream ca(options.caFile);
+            if (!ca) {
+                *error = "--publish-ca: cannot read " + Quoted(options.caFile) + ": " +
+                         std::strerror(errno);
+                return false;
+            }
+            rc = mosquitto_tls_set(mosq_, options.caFile.c_str(), nullptr, nullptr, nullptr,
+                                   nullptr);
+        } else {
+            rc = mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        }
+        if (rc != MOSQ_ERR_SUCCESS) {
+            *error = "--publish: cannot set up TLS: " + std::string(mosquitto_strerror(rc));
+            return false;
+        }
+    }
+
+    // The first connection is made here, so that a wrong host or login ends the run before
+    // it starts, with the reason; later ones are the library thread's.
+    const int rc = mosquitto_connect(mosq_, address_.host.c_str(), address_.port,
+                                     kKeepAliveSeconds);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        *error = StartFault(rc);
+        return false;
+    }
+    if (mosquitto_loop_start(mosq_) != MOSQ_ERR_SUCCESS) {
+        *error = "--publish: cannot start the MQTT client's thread";
+        return false;
+    }
+    looping_ = true;
+    std::unique_lock lock(m_);
+    const auto deadline = Deadline(options.waitSeconds);
+    changed_.wait_until(lock, deadline, [&] { return connack_ >= 0 || !logged_.empty(); });
+    if (connack_ == 0) return true;
+    if (connack_ > 0) {
+        *error = "--publish: the broker at " + Broker() + " refused the connection: " +
+                 mosquitto_connack_string(connack_);
+        if (connack_ == 4 || connack_ == 5) {
+            *error += address_.user.empty()
+                          ? std::string("; it wants a login: give the user in the URL "
+                                        "(mqtt://USER@HOST/TOPIC) and the password with "
+                                        "--publish-password-file FILE or ") +
+                                kPublishPasswordVariable
+                          : "; check the user and the password for " + Quoted(address_.user);
+        }
+    } else if (!logged_.empty()) {
+        *error = "--publish: no connection to " + Broker() + ": " + logged_;
+    } else {
+        *error = "--publish: the broker at " + Broker() + " did not answer within " +
+                 std::to_string(options.waitSeconds).substr(0, 4) +
+                 " s (--publish-wait); is it an MQTT broker, and " +
+                 (address_.tls ? "does it speak TLS on that port?" : "is that its port?");
+    }
+    return false;
+}
+
+std::string Publisher::StartFault(int rc) const {
+    std::string why;
+    if (rc == MOSQ_ERR_ERRNO) why = std::strerror(errno);
+    else if (rc == MOSQ_ERR_EAI) why = "the host name is not known";
+    else why = mosquitto_strerror(rc);
+    std::string text = "--publish: cannot reach the broker at " + Broker() + ": " + why;
+    if (!logged_.empty()) text += " (" + logged_ + ")";
+    if (rc == MOSQ_ERR_TLS) {
+        text += "; the broker's certificate may not be signed by the CA given (--publish-ca) "
+                "or the system's, or may not name the host";
+    } else if (rc == MOSQ_ERR_ERRNO && errno == ECONNREFUSED) {
+        text += "; is the broker running, and on port " + std::to_string(address_.port) + "?";
+    }
+    return text;
+}
+
+void Publisher::Logged(const char* text) {
+    std::lock_guard lock(m_);
+    logged_ = text;
+    changed_.notify_all();
+}
+
+void Publisher::Connected(int rc) {
+    std::lock_guard lock(m_);
+    if (connack_ < 0) connack_ = rc;
+    if (rc != 0) {
+        if (connack_ == 0 && !saidLost_) {
+            std::fprintf(stderr, "%s: --publish: the broker at %s now refuses the connection: %s\n",
+                         ProgramName(), Broker().c_str(), mosquitto_connack_string(rc));
+            saidLost_ = true;
+        }
+        changed_.notify_all();
+        return;
+    }
+    if (saidLost_) {
+        std::fprintf(stderr, "%s: --publish: the broker at %s is back; sending the %ld rows kept\n",
+                     ProgramName(), Broker().c_str(), unacked_);
+        saidLost_ = false;
+    }
+    connected_ = true;
+    logged_.clear();
+    PublishStatus(kOnline);
+    if (dropped_ != droppedOnStatus_) {
+        PublishStatus("{\"state\":\"online\",\"dropped\":" + std::to_string(dropped_) + "}");
+        droppedOnStatus_ = dropped_;
+    }
+    changed_.notify_all();
+}
+
+void Publisher::Disconnected(int rc) {
+    std::lock_guard lock(m_);
+    connected_ = false;
+    if (rc != 0 && connack_ == 0 && !saidLost_) {
+        std::fprintf(stderr,
+                     "%s: --publish: lost the broker at %s; rows are kept (up to %ld) and sent "
+                     "when it is back\n",
+                     ProgramName(), Broker().c_str(), options_.bufferRows);
+        saidLost_ = true;
+    }
+    changed_.notify_all();
+}
+
+void Publisher::Acknowledged(int mid) {
+    std::lock_guard lock(m_);
+    if (statusMids_.erase(mid) == 0 && unacked_ > 0) --unacked_;
+    changed_.notify_all();
+}
+
+void Publisher::PublishStatus(const std::string& payload) {
+    int mid = 0;
+    if (mosquitto_publish(mosq_, &mid, statusTopic_.c_str(), static_cast<int>(payload.size()),
+                          payload.data(), 1, true) == MOSQ_ERR_SUCCESS) {
+        statusMids_.insert(mid);
+    }
+}
+
+void Publisher::Publish(std::string_view row) {
+    std::lock_guard lock(m_);
+    // QoS 0 rows are not kept: with no broker there is nothing to hand them to.
+    const bool room = unacked_ < options_.bufferRows && (options_.qos == 1 || connected_);
+    if (!room) {
+        ++dropped_;
+        if (!dropping_) {
+            dropping_ = true;
+            if (options_.qos == 1) {
+                std::fprintf(stderr,
+                             "%s: --publish: the buffer of %ld rows is full while the broker "
+                             "is away: rows are dropped, and counted, until there is room\n",
+                             ProgramName(), options_.bufferRows);
+            } else {
+                std::fprintf(stderr,
+                             "%s: --publish: QoS 0 and no broker: rows are dropped, and "
+                             "counted, until it is back\n",
+                             ProgramName());
+            }
+        }
+        return;
+    }
+    dropping_ = false;
+    int mid = 0;
+    const int rc = mosquitto_publish(mosq_, &mid, address_.topic.c_str(),
+                                     static_cast<int>(row.size()), row.data(), options_.qos, false);
+    // At QoS 1 the library has queued the row even when the connection has just gone.
+    if (rc == MOSQ_ERR_SUCCESS || (rc == MOSQ_ERR_NO_CONN && options_.qos == 1)) ++unacked_;
+    else ++dropped_;
+}
+
+bool Publisher::End(std::string* error) {
+    std::unique_lock lock(m_);
+    const auto deadline = Deadline(options_.waitSeconds);
+    changed_.wait_until(lock, deadline, [&] { return connected_ && unacked_ == 0; });
+    const bool delivered = connected_ && unacked_ == 0;
+    if (connected_) {
+        std::string offline = kOffline;
+        if (dropped_ > 0) offline = "{\"state\":\"offline\",\"dropped\":" + std::to_string(dropped_) + "}";
+        PublishStatus(offline);
+        // The goodbye is worth a little more time than the rows had: one round trip.
+        changed_.wait_until(lock, std::max(deadline, Deadline(1.0)),
+                            [&] { return statusMids_.empty() || !connected_; });
+    }
+    const long undelivered = unacked_;
+    const long dropped = dropped_;
+    lock.unlock();
+    mosquitto_disconnect(mosq_);
+    mosquitto_loop_stop(mosq_, false);
+    looping_ = false;
+    if (delivered && dropped == 0) return true;
+    *error = "--publish: ";
+    if (undelivered > 0) {
+        *error += std::to_string(undelivered) + (undelivered == 1 ? " row was" : " rows were") +
+                  " not delivered to " + Broker() + ": the broker was not back within " +
+                  std::to_string(options_.waitSeconds).substr(0, 4) + " s (--publish-wait)";
+    }
+    if (dropped > 0) {
+        if (undelivered > 0) *error += "; and ";
+        *error += std::to_string(dropped) + (dropped == 1 ? " row was" : " rows were") +
+                  " dropped while the broker was away" +
+                  (options_.qos == 1 ? " (the buffer was full: --publish-buffer)" : " (QoS 0)");
+    }
+    return false;
+}
+
+std::unique_ptr<Publisher>& RunPublisher() {
+    static std::unique_ptr<Publisher> publisher;
+    return publisher;
+}
+
+}  // namespace
+
+bool StartRunPublisher(const PublishOptions& options, std::string* error) {
+    auto publisher = std::make_unique<Publisher>();
+    if (!publisher->Start(options, error)) return false;
+    RunPublisher() = std::move(publisher);
+    return true;
+}
+
+bool RunPublishes() {
+    return RunPublisher() != nullptr;
+}
+
+bool RunPublishesOnly() {
+    return RunPublisher() != nullptr && RunPublisher()->only();
+}
+
+void PublishRow(std::string_view row) {
+    if (RunPublisher()) RunPublisher()->Publish(row);
+}
+
+bool EndRunPublisher(std::string* error) {
+    std::unique_ptr<Publisher> publisher = std::move(RunPublisher());
+    if (!publisher) return true;
+    return publisher->End(error);
+}
