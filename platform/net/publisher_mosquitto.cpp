@@ -51,6 +51,24 @@ std::chrono::steady_clock::time_point Deadline(double seconds) {
                std::chrono::duration<double>(seconds));
 }
 
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
+// The answers of MQTT 3.1.1 to a connection refused.
+std::string ConnackText(int rc) {
+    switch (rc) {
+    case 1: return "it does not speak this version of MQTT (3.1.1)";
+    case 2: return "it does not accept the client id";
+    case 3: return "the MQTT service is not available";
+    case 4: return "bad user name or password";
+    case 5: return "not authorised";
+    default: return "refusal code " + std::to_string(rc);
+    }
+}
+
 std::string ClientId() {
     std::random_device random;
     char id[32];
@@ -210,21 +228,31 @@ bool Publisher::Start(const PublishOptions& options, std::string* error) {
     if (connack_ == 0) return true;
     if (connack_ > 0) {
         *error = "--publish: the broker at " + Broker() + " refused the connection: " +
-                 mosquitto_connack_string(connack_);
+                 ConnackText(connack_);
         if (connack_ == 4 || connack_ == 5) {
             *error += address_.user.empty()
                           ? std::string("; it wants a login: give the user in the URL "
                                         "(mqtt://USER@HOST/TOPIC) and the password with "
-                                        "--publish-password-file FILE or ") +
+                                        "--publish-password-file FILE or in ") +
                                 kPublishPasswordVariable
-                          : "; check the user and the password for " + Quoted(address_.user);
+                          : "; check the password of " + Quoted(address_.user) +
+                                (options.passwordFile.empty()
+                                     ? std::string(" (from ") + kPublishPasswordVariable + ")"
+                                     : " (from " + Quoted(options.passwordFile) + ")");
         }
+    } else if (logged_.find("certificate verify failed") != std::string::npos) {
+        *error = "--publish: the certificate of the broker at " + Broker() +
+                 " does not verify: it is not signed by " +
+                 (options.caFile.empty() ? std::string("a CA of the system's CA store")
+                                         : "the CA of " + Quoted(options.caFile)) +
+                 ", or it does not name the host " + Quoted(address_.host) +
+                 "; give the broker's CA with --publish-ca FILE (" + logged_ + ")";
     } else if (!logged_.empty()) {
-        *error = "--publish: no connection to " + Broker() + ": " + logged_;
+        *error = "--publish: no connection to " + Broker() + ": " + logged_ +
+                 (address_.tls ? "; does the broker speak TLS on that port?" : "");
     } else {
         *error = "--publish: the broker at " + Broker() + " did not answer within " +
-                 std::to_string(options.waitSeconds).substr(0, 4) +
-                 " s (--publish-wait); is it an MQTT broker, and " +
+                 Seconds(options.waitSeconds) + " (--publish-wait); is it an MQTT broker, and " +
                  (address_.tls ? "does it speak TLS on that port?" : "is that its port?");
     }
     return false;
@@ -361,7 +389,7 @@ bool Publisher::End(std::string* error) {
     if (undelivered > 0) {
         *error += std::to_string(undelivered) + (undelivered == 1 ? " row was" : " rows were") +
                   " not delivered to " + Broker() + ": the broker was not back within " +
-                  std::to_string(options_.waitSeconds).substr(0, 4) + " s (--publish-wait)";
+                  Seconds(options_.waitSeconds) + " (--publish-wait)";
     }
     if (dropped > 0) {
         if (undelivered > 0) *error += "; and ";
