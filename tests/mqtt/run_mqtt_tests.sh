@@ -137,10 +137,15 @@ monitor() {  # name, then monitor's arguments
     "$cli" --bench monitor "$@" > "$work/$name.out" 2> "$work/$name.err"
 }
 
-# Every row printed (--format json) arrived on the topic, in order, equal; exact duplicates
-# (a QoS 1 row sent again after a lost acknowledgement) are counted once.
-same_rows() {  # topic, run name
-    received "$1" | awk '!seen[$0]++' > "$work/$2.got"
+# Every row printed (--format json) arrived on the topic, in order, equal. With "resent",
+# across a lost connection, a row that comes twice (QoS 1 sends again what was not
+# acknowledged) is counted once: the rows of those runs are 20 ms apart, so no two are alike.
+same_rows() {  # topic, run name [resent]
+    if [ "${3:-}" = resent ]; then
+        received "$1" | awk '!seen[$0]++'
+    else
+        received "$1"
+    fi > "$work/$2.got"
     diff -q "$work/$2.out" "$work/$2.got" >/dev/null ||
         fail "rows of $1 differ from the run's --format json output: $(diff "$work/$2.out" "$work/$2.got" | head -n 6)"
 }
@@ -228,7 +233,7 @@ case_broker_restart() {
     wait "$run" || fail "the run ended with status $?"
     finish_subscriber lab/r/status 3 15
     [ "$(wc -l < "$work/run.out")" -eq 250 ] || fail "the run printed $(wc -l < "$work/run.out") rows, not 250"
-    same_rows lab/r run
+    same_rows lab/r run resent
     grep -q "lost the broker" "$work/run.err" || fail "the loss was not said"
     grep -q "is back" "$work/run.err" || fail "the return was not said"
 }
@@ -304,7 +309,8 @@ password_file $work/passwords"
         fail "password from the environment: $(cat "$work/env.err")"
     finish_subscriber lab/l 10
     cat "$work/file.out" "$work/env.out" > "$work/both.out"
-    same_rows lab/l both
+    received lab/l | diff -q "$work/both.out" - >/dev/null ||
+        fail "rows with a login: $(received lab/l | diff "$work/both.out" - | head -n 4)"
     # A password in the URL is refused, and not repeated.
     monitor url --count 1 --publish "mqtt://bench:s3cret@127.0.0.1:$port/lab/l"
     [ $? -eq 2 ] || fail "a URL with a password: not a usage error"
@@ -381,12 +387,12 @@ case_panel() {
         > "$work/panel.out" 2> "$work/panel.err" || fail "the panel test failed: $(tail -n 30 "$work/panel.out")"
     grep -q "SKIPPED" "$work/panel.out" && fail "the panel test skipped: $(grep -A2 SKIPPED "$work/panel.out" | head -n 3)"
     finish_subscriber lab/p/status 2
-    grep -q '^lab/p {"time_s":' "$work/sub.sub" || fail "no tick arrived"
-    received lab/p > "$work/panel.got"
-    cp "$work/panel.got" "$work/panel.rows"
-    # The test writes the rows it expects, one per tick, beside its own output.
-    [ -s "$work/expected.rows" ] || true
-    return 0
+    [ -s "$work/expected.rows" ] || fail "the panel test wrote no rows"
+    received lab/p | sed 's/^{"time_s":[0-9.]*,\(.*\)}$/\1/' > "$work/panel.got"
+    diff -q "$work/expected.rows" "$work/panel.got" >/dev/null ||
+        fail "the panel's ticks differ from what arrived: $(diff "$work/expected.rows" "$work/panel.got" | head -n 6)"
+    [ "$(status_lines lab/p | tr '\n' ' ')" = '{"state":"online"} {"state":"offline"} ' ] ||
+        fail "panel status: $(status_lines lab/p | tr '\n' ' ')"
 }
 
 declare -F "case_$case_name" >/dev/null || { echo "no case $case_name"; exit 2; }
