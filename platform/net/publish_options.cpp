@@ -261,8 +261,11 @@ bool CheckPublishTopic(const std::string& topic, std::string* error) {
 
 std::string BrokerText(const BrokerAddress& a) {
     std::string text = a.tls ? "mqtts://" : "mqtt://";
-    if (!a.user.empty()) text += a.user + "@";
-    text += a.host.find(':') != std::string::npos ? "[" + a.host + "]" : a.host;
-    text += ":" + std::to_string(a.port) + "/" + Shown(a.topic);
+    if (!a.user.empty()) text.append(a.user).append("@");
+    const bool v6 = a.host.find(':') != std::string::npos;
+    if (v6) text.append("[");
+    text.append(a.host);
+    if (v6) text.append("]");
+    text.append(":").append(std::to_string(a.port)).append("/").append(Shown(a.topic));
     return text;
 }
