@@ -49,6 +49,7 @@ int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out,
                 // What the rows and the trace hold is out while the program waits.
                 if (const int status = pending->WriteOut(now)) return status;
                 FlushLineTrace();
+                HandOverPublishedRows();
                 stop.WaitUntil(due);
                 now = MonotonicSeconds();
             }
@@ -63,15 +64,21 @@ int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out,
                 static_cast<long>(std::chrono::nanoseconds(wall - secs).count()));
         }
         const TickRow row = ConverterTick(settings);
+        RowBuffer text;
+        if (print) {
+            FormatMonitorRow(&text, request.format, now - start, row, request.timestamps, stamp);
+        }
         if (publish) {
+            // The row printed when it is JSON already; otherwise made as --format json makes it.
             RowBuffer json;
-            const std::string_view line = FormatMonitorRow(&json, OutputFormat::kJson, now - start,
-                                                           row, request.timestamps, stamp);
+            const std::string_view line =
+                print && request.format == OutputFormat::kJson
+                    ? text.view()
+                    : FormatMonitorRow(&json, OutputFormat::kJson, now - start, row,
+                                       request.timestamps, stamp);
             PublishRow(line.substr(0, line.size() - 1));  // without its line end
         }
         if (print) {
-            RowBuffer text;
-            FormatMonitorRow(&text, request.format, now - start, row, request.timestamps, stamp);
             if (const int status = pending->Add(text.view(), now)) return status;
         }
         if (!LineTraceFault().empty()) {

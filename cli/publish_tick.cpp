@@ -19,4 +19,5 @@ void PublishPanelTick(double adcVolts, std::uint8_t status, std::uint8_t control
         cli::FormatMonitorRow(&json, cli::OutputFormat::kJson, MonotonicSeconds() - start,
                               cli::TickRow{adcVolts, status, control});
     PublishRow(line.substr(0, line.size() - 1));  // without its line end
+    HandOverPublishedRows();  // ticks a tenth of a second apart: each row leaves at once
 }

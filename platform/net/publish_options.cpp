@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr long kMaxBufferRows = 10000000;
+constexpr long kMaxBufferRows = 1000000;  // about 100 MB of rows
 constexpr double kMaxWaitSeconds = 3600.0;
 
 bool ParseSeconds(const std::string& text, double* seconds) {
@@ -93,7 +93,7 @@ bool TakePublishOption(const std::vector<std::string>& args, std::size_t* i,
                 o->bufferRows = static_cast<long>(n);
             else
                 *error = "--publish-buffer: " + Quoted(value) +
-                         " is no number of rows (1 to 10000000)";
+                         " is no number of rows (1 to 1000000)";
         }
     } else if (name == "--publish-wait") {
         if (needsValue() && !ParseSeconds(value, &o->waitSeconds))

@@ -27,8 +27,12 @@ bool StartRunPublisher(const PublishOptions& options, std::string* error);
 bool RunPublishes();
 // --publish-only: the rows go to the broker and not to standard output.
 bool RunPublishesOnly();
-// One row, without its line end. Never waits on the network.
+// One row, without its line end. Never waits on the network. Rows are gathered and handed to
+// the thread that sends them about 16 KiB at a time, and by HandOverPublishedRows.
 void PublishRow(std::string_view row);
+// Hands the rows gathered so far to the sending thread: before the run waits for its next
+// tick, so that rows at an interval leave when they are made.
+void HandOverPublishedRows();
 // Ends the publisher: waits at most options.waitSeconds for the broker to take what is
 // kept, says the run is offline and disconnects. False, with how many rows were not
 // delivered (or dropped) in `error`, when not every row reached the broker. Nothing to do,

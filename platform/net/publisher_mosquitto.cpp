@@ -1,24 +1,27 @@
 // The run's publisher on libmosquitto.
 //
-// Threads: libmosquitto runs the connection on a thread of its own (mosquitto_loop_start).
-// The tick only queues: mosquitto_publish in threaded mode appends the message to the
-// library's queue and wakes its thread, so a tick never waits on a socket, a DNS answer or
-// a broker that has gone away, and rows keep to their schedule however slow the network is.
-// Driving the non-blocking loop from the tick instead would put every socket write (and a
-// TLS handshake on each reconnect) on the tick's own time. The library's thread also
-// reconnects with back-off by itself, and keeps QoS 1 messages that were not acknowledged
-// across a reconnect and sends them again first, in order, before anything newer.
+// Threads: the tick only appends its row to a queue of ours, under a mutex, and wakes the
+// feeder if it sleeps; it never calls into the library, never waits on a socket, a DNS answer
+// or a broker that has gone away, so rows keep to their schedule however slow the network
+// is. The feeder thread hands the queued rows to the library in order (mosquitto_publish,
+// which allocates, copies and wakes the library's thread: too dear for a tick that costs a
+// few microseconds). libmosquitto runs the connection on a thread of its own
+// (mosquitto_loop_start): it writes and reads the socket, reconnects with back-off by itself,
+// and keeps QoS 1 messages that were not acknowledged across a reconnect and sends them again
+// first, in order, before anything newer. Driving the library's non-blocking loop from a
+// thread of ours would need a wake-up of our own beside the library's, for no gain.
 //
-// Bounds: the library queues without limit, so the count of rows handed to it and not yet
-// acknowledged is kept here and held to --publish-buffer; a row beyond it is dropped and
-// counted. One mutex guards that count and every call into the library, so that an
-// acknowledgement (on the library's thread) is always counted against a row already counted
-// as sent.
+// Bounds: the library queues without limit, so the rows taken and not yet acknowledged (in
+// our queue or in the library's) are counted here and held to --publish-buffer; a row beyond
+// it is dropped and counted. A status message is published with the mutex held and its
+// message id noted before the library's thread can report it delivered, so that its
+// acknowledgement is never taken for a row's.
 #include "platform/net/publisher.h"
 
 #include <mosquitto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +33,8 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/core/messages.h"
 
@@ -40,6 +45,9 @@ constexpr unsigned kReconnectMinSeconds = 1;
 constexpr unsigned kReconnectMaxSeconds = 8;
 // QoS 1 messages on the wire at once; the rest wait in the library's queue, in order.
 constexpr int kInflight = 100;
+// Rows are handed from the tick to the feeder in batches of about this many bytes, and
+// whenever the run is about to wait: one lock and one wake-up for a batch, not for each row.
+constexpr std::size_t kHandOverBytes = 16 * 1024;
 
 const char kOnline[] = "{\"state\":\"online\"}";
 const char kOffline[] = "{\"state\":\"offline\"}";
@@ -101,6 +109,7 @@ bool ReadPassword(const PublishOptions& options, std::string* password, bool* gi
 class Publisher {
 public:
     ~Publisher() {
+        StopFeeder();
         if (mosq_ != nullptr) {
             mosquitto_disconnect(mosq_);
             if (looping_) mosquitto_loop_stop(mosq_, false);
@@ -110,6 +119,7 @@ public:
 
     bool Start(const PublishOptions& options, std::string* error);
     void Publish(std::string_view row);
+    void HandOver();
     bool End(std::string* error);
     bool only() const { return options_.only; }
 
@@ -131,27 +141,49 @@ private:
     void Disconnected(int rc);
     void Acknowledged(int mid);
     void Logged(const char* text);
+    void Feed();
+    void StopFeeder();
     // With m_ held.
     void PublishStatus(const std::string& payload);
     std::string Broker() const { return BrokerText(address_); }
     std::string StartFault(int rc) const;
 
     std::mutex m_;
-    std::condition_variable changed_;
+    std::condition_variable changed_;      // the first connection answered, or a fault
+    std::condition_variable feederWake_;   // rows queued for the feeder
     mosquitto* mosq_ = nullptr;
     bool looping_ = false;
     PublishOptions options_;
     BrokerAddress address_;
     std::string statusTopic_;
-    int connack_ = -1;            // the answer to the first connect; -1: none yet
-    bool connected_ = false;
+    std::thread feeder_;
+
+    // Counted without the mutex: the tick reads them, the library's thread changes them on
+    // every acknowledgement.
+    // Rows taken (written by the tick alone) and rows settled: acknowledged (QoS 0: sent) or
+    // lost. Two counters rather than one, so that the tick never contends for a count that
+    // the library's thread changes on every acknowledgement.
+    alignas(64) std::atomic<long> taken_{0};
+    alignas(64) std::atomic<long> settled_{0};
+    long Unacknowledged() const { return taken_.load() - settled_.load(); }
+    std::atomic<long> dropped_{0};         // rows that found the buffer full, or (QoS 0) no broker
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> statusPending_{false};  // statusMids_ is not empty
+    // The tick's own: in a run of dropped rows (said once); rows not yet handed over.
+    bool dropping_ = false;
+    std::string localText_;
+    std::vector<std::size_t> localSizes_;
+
+    // With m_ held.
+    std::string queuedText_;               // rows not yet handed to the library, oldest first,
+    std::vector<std::size_t> queuedSizes_; // one after the other, and their sizes
+    bool feederWaits_ = false;
+    bool stopFeeder_ = false;
+    int connack_ = -1;                     // the answer to the first connect; -1: none yet
     bool saidLost_ = false;
-    long unacked_ = 0;            // rows the broker has not acknowledged (QoS 0: not sent)
-    long dropped_ = 0;            // rows that found the buffer full, or (QoS 0) no broker
-    long droppedOnStatus_ = 0;    // as last said on TOPIC/status
-    bool dropping_ = false;       // in a run of dropped rows, said once on stderr
-    std::set<int> statusMids_;    // status messages on their way
-    std::string logged_;          // the library's last error, for a start that fails
+    long droppedOnStatus_ = 0;             // as last said on TOPIC/status
+    std::set<int> statusMids_;             // status messages on their way
+    std::string logged_;                   // the library's last error, for a start that fails
 };
 
 bool Publisher::Start(const PublishOptions& options, std::string* error) {
@@ -225,7 +257,10 @@ bool Publisher::Start(const PublishOptions& options, std::string* error) {
     std::unique_lock lock(m_);
     const auto deadline = Deadline(options.waitSeconds);
     changed_.wait_until(lock, deadline, [&] { return connack_ >= 0 || !logged_.empty(); });
-    if (connack_ == 0) return true;
+    if (connack_ == 0) {
+        feeder_ = std::thread([this] { Feed(); });
+        return true;
+    }
     if (connack_ > 0) {
         *error = "--publish: the broker at " + Broker() + " refused the connection: " +
                  ConnackText(connack_);
@@ -294,15 +329,15 @@ void Publisher::Connected(int rc) {
     }
     if (saidLost_) {
         std::fprintf(stderr, "%s: --publish: the broker at %s is back; sending the %ld rows kept\n",
-                     ProgramName(), Broker().c_str(), unacked_);
+                     ProgramName(), Broker().c_str(), Unacknowledged());
         saidLost_ = false;
     }
     connected_ = true;
     logged_.clear();
     PublishStatus(kOnline);
-    if (dropped_ != droppedOnStatus_) {
-        PublishStatus("{\"state\":\"online\",\"dropped\":" + std::to_string(dropped_) + "}");
-        droppedOnStatus_ = dropped_;
+    if (const long dropped = dropped_; dropped != droppedOnStatus_) {
+        PublishStatus("{\"state\":\"online\",\"dropped\":" + std::to_string(dropped) + "}");
+        droppedOnStatus_ = dropped;
     }
     changed_.notify_all();
 }
@@ -321,31 +356,43 @@ void Publisher::Disconnected(int rc) {
 }
 
 void Publisher::Acknowledged(int mid) {
-    std::lock_guard lock(m_);
-    if (statusMids_.erase(mid) == 0 && unacked_ > 0) --unacked_;
-    changed_.notify_all();
+    if (statusPending_) {
+        std::lock_guard lock(m_);
+        if (statusMids_.erase(mid) != 0) {
+            statusPending_ = !statusMids_.empty();
+            return;
+        }
+    }
+    ++settled_;
 }
 
 void Publisher::PublishStatus(const std::string& payload) {
     int mid = 0;
+    // Noted as pending before the library can acknowledge it (that needs the mutex held
+    // here), so that its acknowledgement is not taken for a row's.
+    statusPending_ = true;
     if (mosquitto_publish(mosq_, &mid, statusTopic_.c_str(), static_cast<int>(payload.size()),
                           payload.data(), 1, true) == MOSQ_ERR_SUCCESS) {
         statusMids_.insert(mid);
     }
+    statusPending_ = !statusMids_.empty();
 }
 
 void Publisher::Publish(std::string_view row) {
-    std::lock_guard lock(m_);
     // QoS 0 rows are not kept: with no broker there is nothing to hand them to.
-    const bool room = unacked_ < options_.bufferRows && (options_.qos == 1 || connected_);
+    const bool room =
+        taken_.load(std::memory_order_relaxed) - settled_.load(std::memory_order_relaxed) <
+            options_.bufferRows &&
+        (options_.qos == 1 || connected_.load(std::memory_order_relaxed));
     if (!room) {
         ++dropped_;
         if (!dropping_) {
             dropping_ = true;
             if (options_.qos == 1) {
                 std::fprintf(stderr,
-                             "%s: --publish: the buffer of %ld rows is full while the broker "
-                             "is away: rows are dropped, and counted, until there is room\n",
+                             "%s: --publish: the broker has not acknowledged the last %ld rows "
+                             "(it is away, or slower than the rows come): rows are dropped, "
+                             "and counted, until there is room (--publish-buffer)\n",
                              ProgramName(), options_.bufferRows);
             } else {
                 std::fprintf(stderr,
@@ -357,34 +404,109 @@ void Publisher::Publish(std::string_view row) {
         return;
     }
     dropping_ = false;
-    int mid = 0;
-    const int rc = mosquitto_publish(mosq_, &mid, address_.topic.c_str(),
-                                     static_cast<int>(row.size()), row.data(), options_.qos, false);
-    // At QoS 1 the library has queued the row even when the connection has just gone.
-    if (rc == MOSQ_ERR_SUCCESS || (rc == MOSQ_ERR_NO_CONN && options_.qos == 1)) ++unacked_;
-    else ++dropped_;
+    taken_.store(taken_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    localText_.append(row);
+    localSizes_.push_back(row.size());
+    if (localText_.size() >= kHandOverBytes) HandOver();
+}
+
+void Publisher::HandOver() {
+    if (localSizes_.empty()) return;
+    bool wake = false;
+    {
+        std::lock_guard lock(m_);
+        if (queuedSizes_.empty()) {
+            queuedText_.swap(localText_);
+            queuedSizes_.swap(localSizes_);
+        } else {
+            queuedText_.append(localText_);
+            queuedSizes_.insert(queuedSizes_.end(), localSizes_.begin(), localSizes_.end());
+        }
+        wake = feederWaits_;
+        feederWaits_ = false;
+    }
+    localText_.clear();
+    localSizes_.clear();
+    if (wake) feederWake_.notify_one();
+}
+
+// The feeder thread: the queued rows to the library, in order, a batch at a time. The two
+// buffers are swapped back and forth and keep their room, so that queueing a row allocates
+// nothing once the run is under way.
+void Publisher::Feed() {
+    std::string text;
+    std::vector<std::size_t> sizes;
+    std::unique_lock lock(m_);
+    for (;;) {
+        if (queuedSizes_.empty() && !stopFeeder_) {
+            feederWaits_ = true;
+            feederWake_.wait(lock, [&] { return !queuedSizes_.empty() || stopFeeder_; });
+        }
+        feederWaits_ = false;
+        if (queuedSizes_.empty()) return;
+        text.swap(queuedText_);
+        sizes.swap(queuedSizes_);
+        lock.unlock();
+        long lost = 0;
+        std::size_t at = 0;
+        for (const std::size_t size : sizes) {
+            const int rc = mosquitto_publish(mosq_, nullptr, address_.topic.c_str(),
+                                             static_cast<int>(size), text.data() + at,
+                                             options_.qos, false);
+            at += size;
+            // At QoS 1 the library has queued the row even when the connection has just
+            // gone; at QoS 0 a row that finds no connection is lost.
+            if (rc != MOSQ_ERR_SUCCESS && !(rc == MOSQ_ERR_NO_CONN && options_.qos == 1)) ++lost;
+        }
+        text.clear();
+        sizes.clear();
+        settled_ += lost;
+        dropped_ += lost;
+        lock.lock();
+    }
+}
+
+void Publisher::StopFeeder() {
+    if (!feeder_.joinable()) return;
+    {
+        std::lock_guard lock(m_);
+        stopFeeder_ = true;
+    }
+    feederWake_.notify_one();
+    feeder_.join();
 }
 
 bool Publisher::End(std::string* error) {
-    std::unique_lock lock(m_);
+    HandOver();
+    // Acknowledgements are not signalled one by one (that would cost every row a wake-up):
+    // the end looks every few milliseconds.
     const auto deadline = Deadline(options_.waitSeconds);
-    changed_.wait_until(lock, deadline, [&] { return connected_ && unacked_ == 0; });
-    const bool delivered = connected_ && unacked_ == 0;
+    auto delivered = [&] { return connected_ && Unacknowledged() == 0; };
+    while (!delivered() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::unique_lock lock(m_);
+    const bool allDelivered = delivered();
     if (connected_) {
         std::string offline = kOffline;
         if (dropped_ > 0) offline = "{\"state\":\"offline\",\"dropped\":" + std::to_string(dropped_) + "}";
         PublishStatus(offline);
         // The goodbye is worth a little more time than the rows had: one round trip.
-        changed_.wait_until(lock, std::max(deadline, Deadline(1.0)),
-                            [&] { return statusMids_.empty() || !connected_; });
+        const auto goodbye = std::max(deadline, Deadline(1.0));
+        while (statusPending_ && connected_ && std::chrono::steady_clock::now() < goodbye) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            lock.lock();
+        }
     }
-    const long undelivered = unacked_;
+    const long undelivered = Unacknowledged();
     const long dropped = dropped_;
     lock.unlock();
+    StopFeeder();
     mosquitto_disconnect(mosq_);
     mosquitto_loop_stop(mosq_, false);
     looping_ = false;
-    if (delivered && dropped == 0) return true;
+    if (allDelivered && dropped == 0) return true;
     *error = "--publish: ";
     if (undelivered > 0) {
         *error += std::to_string(undelivered) + (undelivered == 1 ? " row was" : " rows were") +
@@ -394,8 +516,10 @@ bool Publisher::End(std::string* error) {
     if (dropped > 0) {
         if (undelivered > 0) *error += "; and ";
         *error += std::to_string(dropped) + (dropped == 1 ? " row was" : " rows were") +
-                  " dropped while the broker was away" +
-                  (options_.qos == 1 ? " (the buffer was full: --publish-buffer)" : " (QoS 0)");
+                  " dropped" +
+                  (options_.qos == 1 ? ": the broker was away, or slower than the rows came, "
+                                       "longer than the buffer holds (--publish-buffer)"
+                                     : ": QoS 0 while the broker was away");
     }
     return false;
 }
@@ -424,6 +548,10 @@ bool RunPublishesOnly() {
 
 void PublishRow(std::string_view row) {
     if (RunPublisher()) RunPublisher()->Publish(row);
+}
+
+void HandOverPublishedRows() {
+    if (RunPublisher()) RunPublisher()->HandOver();
 }
 
 bool EndRunPublisher(std::string* error) {

@@ -18,6 +18,8 @@ bool RunPublishesOnly() {
 
 void PublishRow(std::string_view) {}
 
+void HandOverPublishedRows() {}
+
 bool EndRunPublisher(std::string*) {
     return true;
 }

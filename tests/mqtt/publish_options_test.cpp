@@ -119,8 +119,8 @@ TEST(PublishOptions, EachSettingAtItsLimitAndOnePast) {
     const OptionCase cases[] = {
         {{"--publish", u, "--publish-buffer", "1"}, ""},
         {{"--publish", u, "--publish-buffer", "0"}, "is no number of rows"},
-        {{"--publish", u, "--publish-buffer=10000000"}, ""},
-        {{"--publish", u, "--publish-buffer=10000001"}, "is no number of rows"},
+        {{"--publish", u, "--publish-buffer=1000000"}, ""},
+        {{"--publish", u, "--publish-buffer=1000001"}, "is no number of rows"},
         {{"--publish", u, "--publish-buffer", "-5"}, "is no number of rows"},
         {{"--publish", u, "--publish-wait", "0"}, ""},
         {{"--publish", u, "--publish-wait", "3600"}, ""},

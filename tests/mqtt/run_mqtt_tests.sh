@@ -253,7 +253,7 @@ case_buffer_overflow() {
     local status=$?
     finish_subscriber lab/f/status 3 15
     [ "$status" -eq 1 ] || fail "the run ended with status $status, not 1"
-    grep -q "buffer of 20 rows is full" "$work/run.err" || fail "the overflow was not said"
+    grep -q "the broker has not acknowledged the last 20 rows" "$work/run.err" || fail "the overflow was not said"
     local said
     said=$(sed -n 's/.*; and \([0-9]*\) rows were dropped.*/\1/p; s/.*--publish: \([0-9]*\) rows were dropped.*/\1/p' "$work/run.err")
     received lab/f | awk '!seen[$0]++' > "$work/run.got"
