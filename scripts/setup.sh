@@ -11,6 +11,7 @@ packages=(
   qt6-qpa-plugins                     # the display platforms
   help2man                            # the man pages, made at build time from --help
   dpkg-dev                            # cpack -G DEB: the package's dependencies (dpkg-shlibdeps)
+  libmosquitto-dev                    # --publish: rows to an MQTT broker
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -20,6 +21,7 @@ test_packages=(
   desktop-file-utils                  # desktop-file-validate on the package's menu entry
   bash-completion                     # loading pinwork-cli's completion in the package check
   jq                                  # the benchmark figures side by side (bench-ratios.sh)
+  mosquitto mosquitto-clients openssl # a private MQTT broker, its subscriber, TLS certificates
   libqt6svg6                          # the SVG icon plug-in: the window icon's PNGs checked
                                       # against their SVG, and rendered (render-icon.sh)
 )
