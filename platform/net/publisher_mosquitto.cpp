@@ -147,6 +147,8 @@ private:
     void PublishStatus(const std::string& payload);
     std::string Broker() const { return BrokerText(address_); }
     std::string StartFault(int rc) const;
+    // The library said the broker's certificate did not verify: what that means; else empty.
+    std::string CertificateFault() const;
 
     std::mutex m_;
     std::condition_variable changed_;      // the first connection answered, or a fault
@@ -255,7 +257,9 @@ bool Publisher::Start(const PublishOptions& options, std::string* error) {
     }
     looping_ = true;
     std::unique_lock lock(m_);
-    const auto deadline = Deadline(options.waitSeconds);
+    // A connection takes a round trip or two, and a TLS handshake: at least a second for it.
+    const double startWait = std::max(options.waitSeconds, 1.0);
+    const auto deadline = Deadline(startWait);
     changed_.wait_until(lock, deadline, [&] { return connack_ >= 0 || !logged_.empty(); });
     if (connack_ == 0) {
         feeder_ = std::thread([this] { Feed(); });
@@ -275,25 +279,31 @@ bool Publisher::Start(const PublishOptions& options, std::string* error) {
                                      ? std::string(" (from ") + kPublishPasswordVariable + ")"
                                      : " (from " + Quoted(options.passwordFile) + ")");
         }
-    } else if (logged_.find("certificate verify failed") != std::string::npos) {
-        *error = "--publish: the certificate of the broker at " + Broker() +
-                 " does not verify: it is not signed by " +
-                 (options.caFile.empty() ? std::string("a CA of the system's CA store")
-                                         : "the CA of " + Quoted(options.caFile)) +
-                 ", or it does not name the host " + Quoted(address_.host) +
-                 "; give the broker's CA with --publish-ca FILE (" + logged_ + ")";
+    } else if (!CertificateFault().empty()) {
+        *error = CertificateFault();
     } else if (!logged_.empty()) {
         *error = "--publish: no connection to " + Broker() + ": " + logged_ +
                  (address_.tls ? "; does the broker speak TLS on that port?" : "");
     } else {
         *error = "--publish: the broker at " + Broker() + " did not answer within " +
-                 Seconds(options.waitSeconds) + " (--publish-wait); is it an MQTT broker, and " +
+                 Seconds(startWait) + " (--publish-wait); is it an MQTT broker, and " +
                  (address_.tls ? "does it speak TLS on that port?" : "is that its port?");
     }
     return false;
 }
 
+std::string Publisher::CertificateFault() const {
+    if (logged_.find("certificate verify failed") == std::string::npos) return {};
+    return "--publish: the certificate of the broker at " + Broker() +
+           " does not verify: it is not signed by " +
+           (options_.caFile.empty() ? std::string("a CA of the system's CA store")
+                                    : "the CA of " + Quoted(options_.caFile)) +
+           ", or it does not name the host " + Quoted(address_.host) +
+           "; give the broker's CA with --publish-ca FILE (" + logged_ + ")";
+}
+
 std::string Publisher::StartFault(int rc) const {
+    if (rc == MOSQ_ERR_TLS && !CertificateFault().empty()) return CertificateFault();
     std::string why;
     if (rc == MOSQ_ERR_ERRNO) why = std::strerror(errno);
     else if (rc == MOSQ_ERR_EAI) why = "the host name is not known";
@@ -321,7 +331,7 @@ void Publisher::Connected(int rc) {
     if (rc != 0) {
         if (connack_ == 0 && !saidLost_) {
             std::fprintf(stderr, "%s: --publish: the broker at %s now refuses the connection: %s\n",
-                         ProgramName(), Broker().c_str(), mosquitto_connack_string(rc));
+                         ProgramName(), Broker().c_str(), ConnackText(rc).c_str());
             saidLost_ = true;
         }
         changed_.notify_all();

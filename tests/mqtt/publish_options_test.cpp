@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "platform/core/engine_options.h"
 #include "platform/net/publish_options.h"
 
@@ -164,6 +165,23 @@ TEST(PublishOptions, EachSettingAtItsLimitAndOnePast) {
     EXPECT_DOUBLE_EQ(p.waitSeconds, 2.5);
     EXPECT_EQ(p.caFile, "ca.pem");
     EXPECT_EQ(p.passwordFile, "pw");
+}
+
+// pinwork-cli publishes the rows of monitor; the other commands have no rows to send.
+TEST(PublishOptions, PinworkCliTakesThemWithMonitorOnly) {
+    const std::string u = "mqtt://localhost/lab/b1";
+    const cli::ParseResult monitor =
+        cli::ParseCommandLine({"monitor", "--count", "3", "--publish", u});
+    EXPECT_EQ(monitor.error, "");
+    EXPECT_EQ(monitor.request.engine.publish.url, u);
+    const cli::ParseResult before = cli::ParseCommandLine({"--publish", u, "monitor"});
+    EXPECT_EQ(before.error, "");
+    for (const char* command : {"status", "adc", "ports", "selftest"}) {
+        SCOPED_TRACE(command);
+        const cli::ParseResult other = cli::ParseCommandLine({"--publish", u, command});
+        EXPECT_EQ(other.error, "--publish sends the rows of monitor: give it with monitor");
+    }
+    EXPECT_EQ(cli::ParseCommandLine({"status", "--publish", u, "--help"}).error, "");
 }
 
 }  // namespace
