@@ -170,10 +170,10 @@ std::string EngineOptionsHelp() {
         "  --verbose                say each step of opening the port and loading the\n"
         "                           panels on stderr\n"
         "  --help, --version        show this text or the version, and exit (also -h, -V)\n";
+    text += PublishOptionsHelp();
     for (const BackendPlugin& plugin : BackendPlugins()) {
         text += plugin.settingsHelp;
     }
-    text += PublishOptionsHelp();
     return text;
 }
 

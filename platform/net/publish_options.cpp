@@ -123,21 +123,22 @@ std::string CheckPublishOptions(const PublishOptions& o) {
 }
 
 const char* PublishOptionsHelp() {
-    return "Publishing (pinwork-cli monitor, pinwork):\n"
-           "  --publish mqtt://[USER@]HOST[:PORT]/TOPIC\n"
+    return "  --publish mqtt://[USER@]HOST[:PORT]/TOPIC\n"
            "                           publish each row, as --format json writes it, to an\n"
-           "                           MQTT broker on TOPIC (port 1883; mqtts:// for TLS, port\n"
-           "                           8883); TOPIC/status says online/offline (retained)\n"
+           "                           MQTT broker on TOPIC (port 1883; mqtts:// for TLS,\n"
+           "                           port 8883); TOPIC/status: online, offline (retained)\n"
+           "                           (pinwork-cli: with monitor)\n"
+           "                             pinwork-cli monitor --publish mqtt://broker/lab/b1\n"
            "  --publish-only           the rows to the broker only, none on standard output\n"
-           "  --publish-qos 0|1        1 (default): each row is kept until the broker has it;\n"
-           "                           0: sent once, rows can be lost\n"
-           "  --publish-ca FILE        the CA certificate of the broker (default: the\n"
-           "                           system's CA store)\n"
-           "  --publish-password-file FILE   the broker password, first line of FILE (or in\n"
-           "                           the environment as PINWORK_MQTT_PASSWORD; never in the URL)\n"
-           "  --publish-buffer ROWS    rows kept while the broker is away (default 10000)\n"
-           "  --publish-wait SECONDS   how long to wait for the broker at start and at the\n"
-           "                           end of the run (default 5)\n";
+           "  --publish-qos 0|1        1 (default): each row is kept until the broker has\n"
+           "                           it; 0: each is sent once, rows can be lost\n"
+           "  --publish-ca FILE        the broker's CA certificate (default: the system's)\n"
+           "  --publish-password-file FILE\n"
+           "                           the broker password: the first line of FILE (else\n"
+           "                           PINWORK_MQTT_PASSWORD; never in the URL)\n"
+           "  --publish-buffer ROWS    rows kept until acknowledged (default 10000)\n"
+           "  --publish-wait SECONDS   how long to wait for the broker at the start and at\n"
+           "                           the end of the run (default 5)\n";
 }
 
 bool ParseBrokerUrl(const std::string& url, BrokerAddress* a, std::string* error) {

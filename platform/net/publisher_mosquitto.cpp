@@ -356,10 +356,15 @@ void Publisher::Disconnected(int rc) {
     std::lock_guard lock(m_);
     connected_ = false;
     if (rc != 0 && connack_ == 0 && !saidLost_) {
-        std::fprintf(stderr,
-                     "%s: --publish: lost the broker at %s; rows are kept (up to %ld) and sent "
-                     "when it is back\n",
-                     ProgramName(), Broker().c_str(), options_.bufferRows);
+        if (options_.qos == 1) {
+            std::fprintf(stderr,
+                         "%s: --publish: lost the broker at %s; rows are kept (up to %ld) and "
+                         "sent when it is back\n",
+                         ProgramName(), Broker().c_str(), options_.bufferRows);
+        } else {
+            std::fprintf(stderr, "%s: --publish: lost the broker at %s; reconnecting\n",
+                         ProgramName(), Broker().c_str());
+        }
         saidLost_ = true;
     }
     changed_.notify_all();

@@ -115,9 +115,14 @@ subscribe() {
         fail "the subscriber $id did not subscribe"
 }
 
+# Waits until $2 lines of topic $1 have come (or $3 seconds).
+await_lines() {
+    wait_for "[ \$(grep -c '^$1 ' '$work/sub.sub') -ge $2 ]" "${3:-10}"
+}
+
 # Ends the subscriber once $2 lines of topic $1 have come (or after $3 seconds).
 finish_subscriber() {
-    wait_for "[ \$(grep -c '^$1 ' '$work/sub.sub') -ge $2 ]" "${3:-10}"
+    await_lines "$@"
     kill "$sub_pid" 2>/dev/null; wait "$sub_pid" 2>/dev/null
     sub_pid=""
 }
@@ -220,22 +225,30 @@ case_last_will() {
         fail "after SIGKILL the status topic had: $(status_lines lab/k | tr '\n' ' ')"
 }
 
-# The broker stops and comes back mid-run: no row is lost.
+# Two benches into one broker, which stops and comes back mid-run: no row of either is lost.
 case_broker_restart() {
     start_broker
-    subscribe sub lab/r lab/r/status
-    monitor run --count 250 --interval 20 --format json --publish "$(url lab/r)" &
-    local run=$!
+    subscribe sub 'lab/#'
+    monitor r1 --count 250 --interval 20 --format json --publish "$(url lab/r1)" &
+    local one=$!
+    monitor r2 --count 200 --interval 25 --format json --dac 2.0 --publish "$(url lab/r2)" &
+    local two=$!
     sleep 1.2
     stop_broker
     sleep 1.5
     start_broker again
-    wait "$run" || fail "the run ended with status $?"
-    finish_subscriber lab/r/status 3 15
-    [ "$(wc -l < "$work/run.out")" -eq 250 ] || fail "the run printed $(wc -l < "$work/run.out") rows, not 250"
-    same_rows lab/r run resent
-    grep -q "lost the broker" "$work/run.err" || fail "the loss was not said"
-    grep -q "is back" "$work/run.err" || fail "the return was not said"
+    wait "$one" || fail "the run on lab/r1 ended with status $?"
+    wait "$two" || fail "the run on lab/r2 ended with status $?"
+    await_lines lab/r1/status 3 15
+    finish_subscriber lab/r2/status 3 15
+    [ "$(wc -l < "$work/r1.out")" -eq 250 ] || fail "the run printed $(wc -l < "$work/r1.out") rows, not 250"
+    same_rows lab/r1 r1 resent
+    same_rows lab/r2 r2 resent
+    for run in r1 r2; do
+        grep -q "lost the broker" "$work/$run.err" || fail "$run: the loss was not said"
+        grep -q "is back" "$work/$run.err" || fail "$run: the return was not said"
+    done
+    [ "$(status_lines lab/r2 | tail -n 1)" = '{"state":"offline"}' ] || fail "lab/r2 status: $(status_lines lab/r2)"
 }
 
 # A buffer too small for the outage: the rows that fitted arrive in order, those dropped are
