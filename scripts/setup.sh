@@ -22,6 +22,7 @@ test_packages=(
   bash-completion                     # loading pinwork-cli's completion in the package check
   jq                                  # the benchmark figures side by side (bench-ratios.sh)
   mosquitto mosquitto-clients openssl # a private MQTT broker, its subscriber, TLS certificates
+  python3                             # a port that never answers, for --publish's time-out
   libqt6svg6                          # the SVG icon plug-in: the window icon's PNGs checked
                                       # against their SVG, and rendered (render-icon.sh)
 )

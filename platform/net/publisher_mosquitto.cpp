@@ -19,6 +19,10 @@
 #include "platform/net/publisher.h"
 
 #include <mosquitto.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -104,6 +108,66 @@ bool ReadPassword(const PublishOptions& options, std::string* password, bool* gi
         *given = true;
     }
     return true;
+}
+
+// A TCP connection to the broker's host and port within `seconds`, closed again at once.
+// False, with the reason, when none can be made.
+bool Reachable(const BrokerAddress& address, double seconds, std::string* error) {
+    const std::string where = "--publish: cannot reach the broker at " + BrokerText(address);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(address.port);
+    const int gai = getaddrinfo(address.host.c_str(), port.c_str(), &hints, &found);
+    if (gai != 0) {
+        *error = where + ": " +
+                 (gai == EAI_NONAME || gai == EAI_FAIL ? std::string("the host name is not known")
+                                                       : gai_strerror(gai));
+        return false;
+    }
+    const auto deadline = Deadline(seconds);
+    int why = ETIMEDOUT;
+    bool reached = false;
+    for (addrinfo* a = found; a != nullptr && !reached; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                              a->ai_protocol);
+        if (fd < 0) {
+            why = errno;
+            continue;
+        }
+        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+            reached = true;
+        } else if (errno != EINPROGRESS) {
+            why = errno;
+        } else {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{fd, POLLOUT, 0};
+            const int n = poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+            int soError = 0;
+            socklen_t size = sizeof soError;
+            if (n == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &size) == 0) {
+                if (soError == 0) reached = true;
+                else why = soError;
+            } else if (n == 0) {
+                why = ETIMEDOUT;
+            }
+        }
+        close(fd);
+    }
+    freeaddrinfo(found);
+    if (reached) return true;
+    *error = where + ": ";
+    if (why == ETIMEDOUT) {
+        *error += "no answer within " + Seconds(seconds) +
+                  " (--publish-wait); is the host up, and the port open to this PC?";
+    } else {
+        *error += std::strerror(why);
+        if (why == ECONNREFUSED)
+            *error += "; is the broker running, and on port " + port + "?";
+    }
+    return false;
 }
 
 class Publisher {
@@ -244,7 +308,10 @@ bool Publisher::Start(const PublishOptions& options, std::string* error) {
     }
 
     // The first connection is made here, so that a wrong host or login ends the run before
-    // it starts, with the reason; later ones are the library thread's.
+    // it starts, with the reason; later ones are the library thread's. The library's own
+    // connect would wait as long as the kernel tries (two minutes) for a host that does not
+    // answer: the host and port are tried first, for --publish-wait at most.
+    if (!Reachable(address_, std::max(options.waitSeconds, 1.0), error)) return false;
     const int rc = mosquitto_connect(mosq_, address_.host.c_str(), address_.port,
                                      kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {

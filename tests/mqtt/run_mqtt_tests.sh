@@ -382,6 +382,24 @@ case_refused_host() {
     return 0
 }
 
+# A host that does not answer: the run gives up after --publish-wait, saying so.
+case_unanswered_host() {
+    command -v python3 >/dev/null || { echo "SKIPPED: python3 is not installed"; exit 77; }
+    python3 "$(dirname "$0")/unanswered_port.py" 30 > "$work/port" &
+    local holder=$!
+    wait_for "[ -s '$work/port' ]" 5 || fail "no unanswered port"
+    local p
+    p=$(cat "$work/port")
+    monitor run --count 3 --publish "mqtt://127.0.0.1:$p/lab/x" --publish-wait 1
+    local status=$?
+    kill "$holder" 2>/dev/null
+    [ "$status" -eq 1 ] || fail "status $status, not 1"
+    grep -q "cannot reach the broker at mqtt://127.0.0.1:$p/lab/x: no answer within 1 s (--publish-wait); is the host up" "$work/run.err" ||
+        fail "unanswered host: $(cat "$work/run.err")"
+    [ -s "$work/run.out" ] && fail "rows were printed by a run that could not start"
+    return 0
+}
+
 case_qos0() {
     start_broker
     subscribe sub lab/q
