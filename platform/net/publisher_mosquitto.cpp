@@ -176,7 +176,9 @@ public:
         StopFeeder();
         if (mosq_ != nullptr) {
             mosquitto_disconnect(mosq_);
-            if (looping_) mosquitto_loop_stop(mosq_, false);
+            // A start that failed may leave the library's thread in a TLS handshake that it
+            // only gives up at the keep-alive: it is cancelled rather than waited for.
+            if (looping_) mosquitto_loop_stop(mosq_, true);
             mosquitto_destroy(mosq_);
         }
     }
@@ -224,9 +226,7 @@ private:
     std::string statusTopic_;
     std::thread feeder_;
 
-    // Counted without the mutex: the tick reads them, the library's thread changes them on
-    // every acknowledgement.
-    // Rows taken (written by the tick alone) and rows settled: acknowledged (QoS 0: sent) or
+    // Counted without the mutex. Rows taken (written by the tick alone) and rows settled: acknowledged (QoS 0: sent) or
     // lost. Two counters rather than one, so that the tick never contends for a count that
     // the library's thread changes on every acknowledgement.
     alignas(64) std::atomic<long> taken_{0};
@@ -583,10 +583,13 @@ bool Publisher::End(std::string* error) {
     }
     const long undelivered = Unacknowledged();
     const long dropped = dropped_;
+    const bool connected = connected_;
     lock.unlock();
     StopFeeder();
     mosquitto_disconnect(mosq_);
-    mosquitto_loop_stop(mosq_, false);
+    // With the broker away the library's thread may be in a reconnect (a TLS handshake with
+    // a host that has stopped answering): it is cancelled, the run has waited long enough.
+    mosquitto_loop_stop(mosq_, !connected);
     looping_ = false;
     if (allDelivered && dropped == 0) return true;
     *error = "--publish: ";

@@ -109,10 +109,16 @@ subscribe() {
     local topics=()
     for t in "$@"; do topics+=(-t "$t"); done
     mosquitto_sub -h 127.0.0.1 -p "$port" -i "$id" -c -q 1 -v "${sub_login[@]}" "${topics[@]}" \
-        > "$work/$id.sub" 2> "$work/$id.sub.err" &
+        >> "$work/$id.sub" 2>> "$work/$id.sub.err" &
     sub_pid=$!
     wait_for "grep -q 'Received SUBSCRIBE from $id' '$work/broker.log'" 5 ||
         fail "the subscriber $id did not subscribe"
+}
+
+# Ends the subscriber for a while: the broker keeps its session and queues what comes.
+pause_subscriber() {
+    kill "$sub_pid" 2>/dev/null; wait "$sub_pid" 2>/dev/null
+    sub_pid=""
 }
 
 # Waits until $2 lines of topic $1 have come (or $3 seconds).
@@ -226,9 +232,12 @@ case_last_will() {
 }
 
 # Two benches into one broker, which stops and comes back mid-run: no row of either is lost.
+# The subscriber is away meanwhile and takes the rows from its session afterwards, so that
+# its own reconnecting is no part of the test.
 case_broker_restart() {
     start_broker
     subscribe sub 'lab/#'
+    pause_subscriber
     monitor r1 --count 250 --interval 20 --format json --publish "$(url lab/r1)" &
     local one=$!
     monitor r2 --count 200 --interval 25 --format json --dac 2.0 --publish "$(url lab/r2)" &
@@ -239,6 +248,7 @@ case_broker_restart() {
     start_broker again
     wait "$one" || fail "the run on lab/r1 ended with status $?"
     wait "$two" || fail "the run on lab/r2 ended with status $?"
+    subscribe sub 'lab/#'
     await_lines lab/r1/status 3 15
     finish_subscriber lab/r2/status 3 15
     [ "$(wc -l < "$work/r1.out")" -eq 250 ] || fail "the run printed $(wc -l < "$work/r1.out") rows, not 250"
@@ -256,6 +266,7 @@ case_broker_restart() {
 case_buffer_overflow() {
     start_broker
     subscribe sub lab/f lab/f/status
+    pause_subscriber
     monitor run --count 250 --interval 20 --format json --publish "$(url lab/f)" --publish-buffer 20 &
     local run=$!
     sleep 1.2
@@ -264,6 +275,7 @@ case_buffer_overflow() {
     start_broker again
     wait "$run"
     local status=$?
+    subscribe sub lab/f lab/f/status
     finish_subscriber lab/f/status 3 15
     [ "$status" -eq 1 ] || fail "the run ended with status $status, not 1"
     grep -q "the broker has not acknowledged the last 20 rows" "$work/run.err" || fail "the overflow was not said"
@@ -397,6 +409,17 @@ case_unanswered_host() {
     grep -q "cannot reach the broker at mqtt://127.0.0.1:$p/lab/x: no answer within 1 s (--publish-wait); is the host up" "$work/run.err" ||
         fail "unanswered host: $(cat "$work/run.err")"
     [ -s "$work/run.out" ] && fail "rows were printed by a run that could not start"
+    # A host that takes the connection and says nothing, neither MQTT nor TLS.
+    python3 "$(dirname "$0")/unanswered_port.py" 30 accept > "$work/port2" &
+    holder=$!
+    wait_for "[ -s '$work/port2' ]" 5 || fail "no silent port"
+    p=$(cat "$work/port2")
+    monitor tls --count 3 --publish "mqtts://127.0.0.1:$p/lab/x" --publish-wait 1
+    status=$?
+    kill "$holder" 2>/dev/null
+    [ "$status" -eq 1 ] || fail "silent TLS host: status $status, not 1"
+    grep -q "the broker at mqtts://127.0.0.1:$p/lab/x did not answer within 1 s (--publish-wait); is it an MQTT broker, and does it speak TLS on that port?" "$work/tls.err" ||
+        fail "silent TLS host: $(cat "$work/tls.err")"
     return 0
 }
 
