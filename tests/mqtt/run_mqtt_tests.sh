@@ -3,17 +3,18 @@
 # mosquitto on a free port of 127.0.0.1, with its own configuration in a scratch directory,
 # and mosquitto_sub receiving what the runs publish.
 #
-#   run_mqtt_tests.sh --cli PINWORK-CLI [--panel-test PANEL-TEST] CASE
+#   run_mqtt_tests.sh --cli PINWORK-CLI [--panel-test PANEL-TEST] [--pinwork PINWORK] CASE
 #
 # CASE is one of the functions case_* below. Exit 0 passed, 1 failed (with the reason),
 # 77 skipped (mosquitto, its clients or openssl cannot be had; the reason is printed).
 set -uo pipefail
 
-cli="" panel_test=""
+cli="" panel_test="" pinwork=""
 while [ $# -gt 1 ]; do
     case $1 in
         --cli) cli=$2; shift 2 ;;
         --panel-test) panel_test=$2; shift 2 ;;
+        --pinwork) pinwork=$2; shift 2 ;;
         *) break ;;
     esac
 done
@@ -447,6 +448,20 @@ case_panel() {
         fail "the panel's ticks differ from what arrived: $(diff "$work/expected.rows" "$work/panel.got" | head -n 6)"
     [ "$(status_lines lab/p | tr '\n' ' ')" = '{"state":"online"} {"state":"offline"} ' ] ||
         fail "panel status: $(status_lines lab/p | tr '\n' ' ')"
+    # The program itself takes --publish: online while it runs, offline when it ends.
+    [ -n "$pinwork" ] || fail "no --pinwork given"
+    subscribe sub2 lab/g/status
+    QT_QPA_PLATFORM=offscreen "$pinwork" --bench --publish "$(url lab/g)" --quit-after 300 \
+        > "$work/gui.out" 2> "$work/gui.err" || fail "pinwork --publish: status $?"
+    wait_for "[ \$(grep -c '^lab/g/status ' '$work/sub2.sub') -ge 2 ]" 10
+    [ "$(grep '^lab/g/status ' "$work/sub2.sub" | cut -d' ' -f2 | tr '\n' ' ')" = '{"state":"online"} {"state":"offline"} ' ] ||
+        fail "pinwork's status: $(cat "$work/sub2.sub")"
+    kill "$sub_pid" 2>/dev/null
+    sub_pid=""
+    QT_QPA_PLATFORM=offscreen "$pinwork" --bench --publish "mqtt://127.0.0.1:1/lab/g" --quit-after 300 \
+        > "$work/gui2.out" 2> "$work/gui2.err" && fail "pinwork --publish to no broker: status 0"
+    grep -q "^pinwork: --publish: cannot reach the broker at mqtt://127.0.0.1:1/lab/g: Connection refused" "$work/gui2.err" ||
+        fail "pinwork --publish to no broker: $(cat "$work/gui2.err")"
 }
 
 declare -F "case_$case_name" >/dev/null || { echo "no case $case_name"; exit 2; }
