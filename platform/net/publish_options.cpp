@@ -181,7 +181,8 @@ bool ParseBrokerUrl(const std::string& url, BrokerAddress* a, std::string* error
             return false;
         }
     }
-    std::string port;
+    // HOST[:PORT] or [IPV6][:PORT]; `after` is what follows the host.
+    std::string after;
     if (!authority.empty() && authority[0] == '[') {
         const std::size_t close = authority.find(']');
         if (close == authority.npos) {
@@ -189,22 +190,20 @@ bool ParseBrokerUrl(const std::string& url, BrokerAddress* a, std::string* error
             return false;
         }
         a->host = authority.substr(1, close - 1);
-        if (a->host.empty() || a->host.find_first_not_of("0123456789abcdefABCDEF:.") != a->host.npos) {
+        after = authority.substr(close + 1);
+        if (a->host.empty() ||
+            a->host.find_first_not_of("0123456789abcdefABCDEF:.") != a->host.npos) {
             *error = shown + ": " + Quoted(a->host) + " is no IPv6 address";
             return false;
         }
-        const std::string after = authority.substr(close + 1);
         if (!after.empty() && after[0] != ':') {
             *error = shown + ": after the IPv6 address only :PORT may follow";
             return false;
         }
-        if (!after.empty()) port = after.substr(1);
-        else port.clear();
-        if (!after.empty() && port.empty()) port = "-";
     } else {
         const std::size_t colon = authority.find(':');
         a->host = authority.substr(0, colon);
-        if (colon != authority.npos) port = authority.substr(colon + 1).empty() ? "-" : authority.substr(colon + 1);
+        if (colon != authority.npos) after = authority.substr(colon);
         if (a->host.empty()) {
             *error = shown + " names no host: give mqtt://HOST/TOPIC";
             return false;
@@ -217,7 +216,8 @@ bool ParseBrokerUrl(const std::string& url, BrokerAddress* a, std::string* error
         }
     }
     a->port = a->tls ? 8883 : 1883;
-    if (!port.empty()) {
+    if (!after.empty()) {
+        const std::string port = after.substr(1);  // after the ':'
         unsigned long n = 0;
         if (port.find_first_not_of("0123456789") != port.npos ||
             !ParseNumber(port, false, 65535, &n) || n == 0) {
