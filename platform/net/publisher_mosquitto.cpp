@@ -173,11 +173,18 @@ bool Reachable(const BrokerAddress& address, double seconds, std::string* error)
 class Publisher {
 public:
     ~Publisher() {
+        // A program that ends on its own without ending the publisher (a fault after the
+        // start, before its windows) still says goodbye; only one that dies leaves the will.
+        if (!ended_ && connected_) {
+            std::string ignored;
+            End(&ignored);
+        }
         StopFeeder();
         if (mosq_ != nullptr) {
-            mosquitto_disconnect(mosq_);
-            // A start that failed may leave the library's thread in a TLS handshake that it
-            // only gives up at the keep-alive: it is cancelled rather than waited for.
+            // After End the library's thread is stopped already. Else the start failed, and
+            // the thread may be in a TLS handshake that it only gives up at the keep-alive;
+            // or the program ends without End: no goodbye is said, and the broker publishes
+            // the last will when the connection closes.
             if (looping_) mosquitto_loop_stop(mosq_, true);
             mosquitto_destroy(mosq_);
         }
@@ -221,6 +228,7 @@ private:
     std::condition_variable feederWake_;   // rows queued for the feeder
     mosquitto* mosq_ = nullptr;
     bool looping_ = false;
+    bool ended_ = false;
     PublishOptions options_;
     BrokerAddress address_;
     std::string statusTopic_;
@@ -559,6 +567,7 @@ void Publisher::StopFeeder() {
 }
 
 bool Publisher::End(std::string* error) {
+    ended_ = true;
     HandOver();
     // Acknowledgements are not signalled one by one (that would cost every row a wake-up):
     // the end looks every few milliseconds.

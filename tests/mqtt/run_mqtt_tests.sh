@@ -456,6 +456,14 @@ case_panel() {
     wait_for "[ \$(grep -c '^lab/g/status ' '$work/sub2.sub') -ge 2 ]" 10
     [ "$(grep '^lab/g/status ' "$work/sub2.sub" | cut -d' ' -f2 | tr '\n' ' ')" = '{"state":"online"} {"state":"offline"} ' ] ||
         fail "pinwork's status: $(cat "$work/sub2.sub")"
+    pause_subscriber
+    # No display: pinwork ends at once, after its start, and says goodbye (not its will).
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$pinwork" --bench \
+        --publish "$(url lab/nd)" > "$work/nd.out" 2> "$work/nd.err" && fail "pinwork without a display: status 0"
+    subscribe sub3 lab/nd/status
+    wait_for "[ \$(grep -c '^lab/nd/status ' '$work/sub3.sub') -ge 1 ]" 5
+    [ "$(grep '^lab/nd/status ' "$work/sub3.sub" | cut -d' ' -f2)" = '{"state":"offline"}' ] ||
+        fail "pinwork without a display left: $(cat "$work/sub3.sub")"
     kill "$sub_pid" 2>/dev/null
     sub_pid=""
     QT_QPA_PLATFORM=offscreen "$pinwork" --bench --publish "mqtt://127.0.0.1:1/lab/g" --quit-after 300 \
