@@ -461,10 +461,10 @@ void Publisher::PublishStatus(const std::string& payload) {
     // Noted as pending before the library can acknowledge it (that needs the mutex held
     // here), so that its acknowledgement is not taken for a row's.
     statusPending_ = true;
-    if (mosquitto_publish(mosq_, &mid, statusTopic_.c_str(), static_cast<int>(payload.size()),
-                          payload.data(), 1, true) == MOSQ_ERR_SUCCESS) {
-        statusMids_.insert(mid);
-    }
+    const int rc = mosquitto_publish(mosq_, &mid, statusTopic_.c_str(),
+                                     static_cast<int>(payload.size()), payload.data(), 1, true);
+    // At QoS 1 a message that finds the connection just gone is queued all the same.
+    if (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN) statusMids_.insert(mid);
     statusPending_ = !statusMids_.empty();
 }
 
