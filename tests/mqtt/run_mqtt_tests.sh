@@ -295,6 +295,38 @@ case_buffer_overflow() {
     grep -q "\"dropped\":$said" <(status_lines lab/f) || fail "the status topic does not give $said dropped: $(status_lines lab/f)"
 }
 
+# The buffer at its bound and one past: the broker is frozen (SIGSTOP: the connection stays,
+# nothing is acknowledged) from just after the first row to just before the end. With
+# --publish-buffer 5, a run whose other 5 rows come while it is frozen loses none; one with 6
+# drops exactly one, the last, and says so.
+case_buffer_bound() {
+    start_broker
+    subscribe sub lab/k5 lab/k6 lab/k6/status
+    local rows topic
+    for rows in 6 7; do
+        topic=lab/k$((rows - 1))
+        monitor "b$rows" --count "$rows" --interval 500 --format json --publish "$(url "$topic")" \
+            --publish-buffer 5 --publish-wait 10 &
+        local run=$!
+        sleep 0.25
+        kill -STOP "$broker_pid"
+        sleep $(( (rows - 1) / 2 )).4
+        kill -CONT "$broker_pid"
+        wait "$run"
+        eval "status_$rows=$?"
+    done
+    finish_subscriber lab/k6/status 2 10
+    [ "$status_6" -eq 0 ] || fail "5 rows in a buffer of 5: status $status_6: $(cat "$work/b6.err")"
+    same_rows lab/k5 b6
+    [ "$status_7" -eq 1 ] || fail "6 rows in a buffer of 5: status $status_7, not 1"
+    grep -q -- "--publish: 1 row was dropped" "$work/b7.err" || fail "6 rows in a buffer of 5: $(cat "$work/b7.err")"
+    head -n 6 "$work/b7.out" > "$work/b7.kept"
+    received lab/k6 > "$work/b7.got"
+    diff -q "$work/b7.kept" "$work/b7.got" >/dev/null ||
+        fail "6 rows in a buffer of 5: $(diff "$work/b7.kept" "$work/b7.got" | head -n 4)"
+    grep -q '"dropped":1' <(status_lines lab/k6) || fail "no dropped count on lab/k6/status: $(status_lines lab/k6)"
+}
+
 # The broker goes for good before the end: the run waits --publish-wait, says how many rows
 # were not delivered and ends with status 1; its own rows on stdout are all there.
 case_end_while_away() {
