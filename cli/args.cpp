@@ -448,6 +448,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return result;
     }
     reader.Finish();
+    const Request& r = result.request;
+    if (result.error.empty() && !r.engine.publish.url.empty() && r.command != Command::kMonitor &&
+        !r.help && !r.version)
+        result.error = "--publish sends the rows of monitor: give it with monitor";
     return result;
 }
 

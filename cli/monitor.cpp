@@ -13,6 +13,7 @@
 #include "platform/core/engine_options.h"
 #include "platform/core/process.h"
 #include "platform/core/stop_requests.h"
+#include "platform/net/publisher.h"
 
 namespace cli {
 
@@ -24,8 +25,12 @@ int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out,
     settings.controlPins = request.controlPins;
     settings.control = request.control;
 
+    // --publish: each row also goes to the broker as the JSON object of --format json;
+    // --publish-only: to the broker alone.
+    const bool publish = RunPublishes();
+    const bool print = !RunPublishesOnly();
     errno = 0;
-    PrintMonitorHeader(out, request.format, request.statusPins, request.timestamps);
+    if (print) PrintMonitorHeader(out, request.format, request.statusPins, request.timestamps);
     if (const int status = CheckOutput(out, err, "monitor", errno)) return status;
     const double start = MonotonicSeconds();
     const double interval = request.intervalMs / 1000.0;
@@ -44,6 +49,7 @@ int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out,
                 // What the rows and the trace hold is out while the program waits.
                 if (const int status = pending->WriteOut(now)) return status;
                 FlushLineTrace();
+                HandOverPublishedRows();
                 stop.WaitUntil(due);
                 now = MonotonicSeconds();
             }
@@ -59,8 +65,22 @@ int RunMonitor(const Request& request, const StopRequests& stop, std::FILE* out,
         }
         const TickRow row = ConverterTick(settings);
         RowBuffer text;
-        FormatMonitorRow(&text, request.format, now - start, row, request.timestamps, stamp);
-        if (const int status = pending->Add(text.view(), now)) return status;
+        if (print) {
+            FormatMonitorRow(&text, request.format, now - start, row, request.timestamps, stamp);
+        }
+        if (publish) {
+            // The row printed when it is JSON already; otherwise made as --format json makes it.
+            RowBuffer json;
+            const std::string_view line =
+                print && request.format == OutputFormat::kJson
+                    ? text.view()
+                    : FormatMonitorRow(&json, OutputFormat::kJson, now - start, row,
+                                       request.timestamps, stamp);
+            PublishRow(line.substr(0, line.size() - 1));  // without its line end
+        }
+        if (print) {
+            if (const int status = pending->Add(text.view(), now)) return status;
+        }
         if (!LineTraceFault().empty()) {
             // The run stops with the rows so far written out; the fault is said once, when
             // the run is finished.

@@ -4,6 +4,7 @@
 
 #include "app/controls.h"
 #include "app/state.h"
+#include "cli/publish_tick.h"
 #include "platform/ui.h"
 #include "port/spp.h"
 #include "spi/spi.h"
@@ -18,10 +19,12 @@ int Read(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int 
     std::uint8_t data = 0;
     GetCtrlVal(App.OperatorPanel, OPERATOR_DATA, &data);
 
+    double adc = 0.0;
     if (mode != 0) {
         // Converter mode: data bits 4 to 7 carry the bus, only the low four reach the port.
         InizailizeSpiBus(static_cast<std::uint8_t>(data & 0x0F));
-        SetCtrlVal(App.OperatorPanel, OPERATOR_ADC, GetADC());
+        adc = GetADC();
+        SetCtrlVal(App.OperatorPanel, OPERATOR_ADC, adc);
         double setPoint = 0.0;
         GetCtrlVal(App.OperatorPanel, OPERATOR_DAC, &setPoint);
         SetDAC(setPoint);
@@ -43,7 +46,12 @@ int Read(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int 
     GetCtrlVal(App.OperatorPanel, OPERATOR_CTRL_INIT, &init);
     GetCtrlVal(App.OperatorPanel, OPERATOR_CTRL_SELECT_IN, &selectIn);
     GetCtrlVal(App.OperatorPanel, OPERATOR_CTRL_PIN_LEVELS, &ctrlPinLevels);
-    WriteSppControl(strobe, autoFeed, init, selectIn, ctrlPinLevels);
+    const std::uint8_t control = WriteSppControl(strobe, autoFeed, init, selectIn, ctrlPinLevels);
+    if (PanelTicksPublished()) {
+        // --publish: in register mode the row carries the reading the panel still shows.
+        if (mode == 0) GetCtrlVal(App.OperatorPanel, OPERATOR_ADC, &adc);
+        PublishPanelTick(adc, status, control);
+    }
     return 0;
 }
 

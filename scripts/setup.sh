@@ -11,6 +11,7 @@ packages=(
   qt6-qpa-plugins                     # the display platforms
   scdoc                               # the man pages, made at build time from docs/man
   dpkg-dev                            # cpack -G DEB: the package's dependencies (dpkg-shlibdeps)
+  libmosquitto-dev                    # --publish: rows to an MQTT broker
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -24,6 +25,8 @@ test_packages=(
   man-db                              # man --warnings and lexgrog over the man pages
   bash-completion                     # loading pinwork-cli's completion in the package check
   jq                                  # the benchmark figures side by side (bench-ratios.sh)
+  mosquitto mosquitto-clients openssl # a private MQTT broker, its subscriber, TLS certificates
+  python3                             # a port that never answers, for --publish's time-out
   libqt6svg6                          # the SVG icon plug-in: the window icon's PNGs checked
                                       # against their SVG, and rendered (render-icon.sh)
   xvfb dbus-daemon dbus-bin at-spi2-core python3-pyatspi

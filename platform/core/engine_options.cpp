@@ -11,6 +11,7 @@
 #include "platform/io/port_backend.h"
 #include "platform/io/trace_port.h"
 #include "platform/memory.h"
+#include "platform/net/publisher.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ struct EngineRow {
 };
 
 const char* const kEngineGroup = "Port and engine options:";
+const char* const kPublishGroup = "Publishing to an MQTT broker:";
 
 // The engine's own options. The plug-ins' options come first in the help, their settings
 // after these (EngineOptionTable).
@@ -155,6 +157,63 @@ const std::vector<EngineRow>& EngineRows() {
          [](const std::string& value, Seen* seen, std::string*) {
              seen->options.serve = true;
              seen->options.serveAddress = value;
+         }},
+        {{"--publish", 0, ValueKind::kText, "URL", "", kPublishGroup,
+          "publish each row of monitor, or each tick of the operator panel, as one JSON object "
+          "(monitor's JSON row), to the MQTT broker and topic of URL: "
+          "mqtt://[USER@]HOST[:PORT]/TOPIC "
+          "(port 1883; mqtts:// for TLS, port 8883); TOPIC/status carries online and offline, "
+          "retained",
+          "pinwork-cli monitor --publish mqtt://broker/lab/b1",
+          "pinwork --publish mqtt://broker/lab/b1"},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             SetPublishOption("--publish", value, &seen->options.publish, error);
+         }},
+        {{"--publish-only", 0, ValueKind::kNone, "", "", kPublishGroup,
+          "the rows to the broker only, none on standard output",
+          "pinwork-cli monitor --publish mqtt://broker/lab/b1 --publish-only", "",
+          kCommandLineTool},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             SetPublishOption("--publish-only", value, &seen->options.publish, error);
+         }},
+        {{"--publish-qos", 0, ValueKind::kWord, "0|1", "0 1", kPublishGroup,
+          "1 (default): each row is kept until the broker has it; 0: each is sent once, and "
+          "rows can be lost",
+          "pinwork-cli monitor --publish mqtt://broker/lab/b1 --publish-qos 0",
+          "pinwork --publish mqtt://broker/lab/b1 --publish-qos 0"},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             SetPublishOption("--publish-qos", value, &seen->options.publish, error);
+         }},
+        {{"--publish-ca", 0, ValueKind::kFile, "FILE", "", kPublishGroup,
+          "the CA certificate of the broker's certificate (default: the system's CA store)",
+          "pinwork-cli monitor --publish mqtts://broker/lab/b1 --publish-ca ca.pem",
+          "pinwork --publish mqtts://broker/lab/b1 --publish-ca ca.pem"},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             SetPublishOption("--publish-ca", value, &seen->options.publish, error);
+         }},
+        {{"--publish-password-file", 0, ValueKind::kFile, "FILE", "", kPublishGroup,
+          "the broker password: the first line of FILE (else the environment variable "
+          "PINWORK_MQTT_PASSWORD; never in the URL, which the process list shows)",
+          "pinwork-cli monitor --publish mqtt://me@h/b1 --publish-password-file pw",
+          "pinwork --publish mqtt://me@broker/lab/b1 --publish-password-file pw"},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             SetPublishOption("--publish-password-file", value, &seen->options.publish, error);
+         }},
+        {{"--publish-buffer", 0, ValueKind::kText, "ROWS", "", kPublishGroup,
+          "rows kept until the broker acknowledges them (default 10000; 1 to 1000000); past "
+          "that, rows are dropped, counted and said",
+          "pinwork-cli monitor --publish mqtt://broker/lab/b1 --publish-buffer 1000",
+          "pinwork --publish mqtt://broker/lab/b1 --publish-buffer 100000"},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             SetPublishOption("--publish-buffer", value, &seen->options.publish, error);
+         }},
+        {{"--publish-wait", 0, ValueKind::kText, "SECONDS", "", kPublishGroup,
+          "how long to wait for the broker at the start and at the end of the run (default 5; "
+          "0 to 3600)",
+          "pinwork-cli monitor --publish mqtt://broker/lab/b1 --publish-wait 30",
+          "pinwork --publish mqtt://broker/lab/b1 --publish-wait 30"},
+         [](const std::string& value, Seen* seen, std::string* error) {
+             SetPublishOption("--publish-wait", value, &seen->options.publish, error);
          }},
         {{"--quit-after", 0, ValueKind::kText, "MS", "", "Timing:",
           "end the program MS milliseconds after its event loop starts, its first panel "
@@ -269,6 +328,7 @@ EngineOptions EngineOptionReader::Finish(std::string* error) const {
     if (seen_->traceClock && o.traceFile.empty() && check && error->empty()) {
         *error = "--trace-clock is a setting of the line trace: it needs --trace FILE";
     }
+    if (check && error->empty()) *error = CheckPublishOptions(o.publish);
     return o;
 }
 
@@ -343,6 +403,9 @@ bool ApplyEngineOptions(const EngineOptions& options, std::string* error) {
             return std::make_unique<AccessNotes>(std::move(inner));
         });
     }
+    if (!options.publish.url.empty() && !StartRunPublisher(options.publish, error)) {
+        return false;
+    }
     return true;
 }
 
@@ -359,15 +422,15 @@ std::string LineTraceFault() {
 bool FinishEngine(std::string* error) {
     ClosePort();
     SetPortDecorator(nullptr);
+    std::string undelivered;
+    const bool published = EndRunPublisher(&undelivered);
     std::shared_ptr<VcdTrace>& trace = RunTrace();
-    if (!trace) {
-        return true;
-    }
-    const std::string fault = EndVcdTrace(*trace);
+    const std::string fault = trace ? EndVcdTrace(*trace) : std::string();
     trace.reset();
-    if (fault.empty()) {
+    if (fault.empty() && published) {
         return true;
     }
-    *error = fault;
+    *error = !fault.empty() && !published ? fault + "; " + undelivered
+                                          : (fault.empty() ? undelivered : fault);
     return false;
 }

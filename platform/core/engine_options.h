@@ -14,6 +14,7 @@
 #include "platform/core/option_values.h"
 #include "platform/io/kernel_ports.h"
 #include "platform/memory.h"
+#include "platform/net/publish_options.h"
 
 // The built-in backends, or one that registered as a plug-in (backend_plugin.h).
 enum class PortBackendKind { kPpdev, kDirect, kPlugin };
@@ -33,6 +34,7 @@ struct EngineOptions {
                                               // stderr; twice (-vv): each port access too
     int quitAfterMs = -1;                     // pinwork --quit-after MS; -1: none
     NamedPort lpt[2];                         // --lpt1, --lpt2: the real port behind each
+    PublishOptions publish;                   // --publish URL and its settings
 };
 
 struct ParsedOptions {

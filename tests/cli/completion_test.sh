@@ -83,8 +83,10 @@ pinwork-cli --bench monitor --control\s | autofeed init select-in strobe
 pinwork-cli --bench monitor --control strobe,i | strobe,init
 pinwork-cli --bench monitor --control=autofeed,s | autofeed,select-in autofeed,strobe
 pinwork-cli --bench monitor --t | --timestamps --trace --trace-clock
-pinwork-cli --bench status --p | --pins --port
-pinwork-cli --bench adc --p | --port
+pinwork-cli --bench status --pi | --pins
+pinwork-cli --bench monitor --publish-q | --publish-qos
+pinwork-cli --bench monitor --publish-qos\s | 0 1
+pinwork-cli --bench adc --po | --port
 pinwork-cli --bench monitor --co | --control --control-pins --count
 pinwork-cli --bench selftest --n | --no-loopback
 pinwork-cli -f\s | csv json text

@@ -19,6 +19,7 @@
 #             normal end (its last line the closing timestamp), which a process ended by
 #             the console's default handler never writes
 #   device    --port /dev/parportN: refused, there being no kernel port list on Windows
+#   publish   --publish: refused before any row, this build having no MQTT library
 #   closed-out  standard output closed: the trace file does not take its place (no row in
 #             it, the trace whole), and the run ends with status 1 and the Linux build's line
 #   trace-lock  a second run tracing into the file a running monitor traces into: refused,
@@ -164,6 +165,12 @@ device)
     rc=$?
     expect_refusal "/dev/parport0 is a device file of the Linux kernel's parport driver" \
         "give LPT1, LPT2, LPT3 or an address"
+    ;;
+publish)
+    install_exe complete
+    "$WINE" ./pinwork-cli.exe monitor --count 3 --publish mqtt://127.0.0.1/lab/b1 >win.out 2>win.err
+    rc=$?
+    expect_refusal "pinwork-cli: --publish is not available in this build"
     ;;
 closed-out)
     install_exe
