@@ -38,3 +38,9 @@ void HandOverPublishedRows();
 // delivered (or dropped) in `error`, when not every row reached the broker. Nothing to do,
 // and true, when no publisher runs.
 bool EndRunPublisher(std::string* error);
+
+// A fault of the publisher while the run goes on (the broker lost or refusing, rows dropped),
+// said on stderr and kept here for a window to show as well: NotePublishFault keeps the
+// newest, TakePublishNotice hands it over once (empty when there is none new).
+void NotePublishFault(std::string text);
+std::string TakePublishNotice();

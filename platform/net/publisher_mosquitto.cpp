@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -52,6 +53,18 @@ constexpr int kInflight = 100;
 // Rows are handed from the tick to the feeder in batches of about this many bytes, and
 // whenever the run is about to wait: one lock and one wake-up for a batch, not for each row.
 constexpr std::size_t kHandOverBytes = 16 * 1024;
+
+// A fault while the run goes on: one line on stderr, "PROGRAM: --publish: ...", and the same
+// words kept for the panel program's window (NotePublishFault).
+__attribute__((format(printf, 1, 2))) void SayFault(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s: --publish: %s\n", ProgramName(), text);
+    NotePublishFault(text);
+}
 
 const char kOnline[] = "{\"state\":\"online\"}";
 const char kOffline[] = "{\"state\":\"offline\"}";
@@ -405,8 +418,8 @@ void Publisher::Connected(int rc) {
     if (connack_ < 0) connack_ = rc;
     if (rc != 0) {
         if (connack_ == 0 && !saidLost_) {
-            std::fprintf(stderr, "%s: --publish: the broker at %s now refuses the connection: %s\n",
-                         ProgramName(), Broker().c_str(), ConnackText(rc).c_str());
+            SayFault("the broker at %s now refuses the connection: %s", Broker().c_str(),
+                     ConnackText(rc).c_str());
             saidLost_ = true;
         }
         changed_.notify_all();
@@ -432,13 +445,11 @@ void Publisher::Disconnected(int rc) {
     connected_ = false;
     if (rc != 0 && connack_ == 0 && !saidLost_) {
         if (options_.qos == 1) {
-            std::fprintf(stderr,
-                         "%s: --publish: lost the broker at %s; rows are kept (up to %ld) and "
-                         "sent when it is back\n",
-                         ProgramName(), Broker().c_str(), options_.bufferRows);
+            SayFault("lost the broker at %s; rows are kept (up to %ld) and sent when it is "
+                     "back",
+                     Broker().c_str(), options_.bufferRows);
         } else {
-            std::fprintf(stderr, "%s: --publish: lost the broker at %s; reconnecting\n",
-                         ProgramName(), Broker().c_str());
+            SayFault("lost the broker at %s; reconnecting", Broker().c_str());
         }
         saidLost_ = true;
     }
@@ -479,16 +490,13 @@ void Publisher::Publish(std::string_view row) {
         if (!dropping_) {
             dropping_ = true;
             if (options_.qos == 1) {
-                std::fprintf(stderr,
-                             "%s: --publish: the broker has not acknowledged the last %ld rows "
-                             "(it is away, or slower than the rows come): rows are dropped, "
-                             "and counted, until there is room (--publish-buffer)\n",
-                             ProgramName(), options_.bufferRows);
+                SayFault("the broker has not acknowledged the last %ld rows (it is away, or "
+                         "slower than the rows come): rows are dropped, and counted, until "
+                         "there is room (--publish-buffer)",
+                         options_.bufferRows);
             } else {
-                std::fprintf(stderr,
-                             "%s: --publish: QoS 0 and no broker: rows are dropped, and "
-                             "counted, until it is back\n",
-                             ProgramName());
+                SayFault("QoS 0 and no broker: rows are dropped, and counted, until it is "
+                         "back");
             }
         }
         return;

@@ -365,6 +365,7 @@ bool InitEngine(int argc, char* argv[], int* exitStatus) {
     ui::SetQuitAfter(parsed.options.quitAfterMs);
     ui::WatchStopSignals();
     ui::FlushTraceWhenIdle();
+    ui::ShowPublishFaultsWhenIdle();
     ui::InstallAccessibleControls();  // the bench window's chooser too
 
     ui::PreloadStylePictures();

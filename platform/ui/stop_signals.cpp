@@ -16,6 +16,7 @@
 
 #include "platform/core/engine_options.h"
 #include "platform/core/messages.h"
+#include "platform/net/publisher.h"
 #include "platform/ui/ui_engine.h"
 
 namespace ui {
@@ -88,6 +89,25 @@ void FlushTraceWhenIdle() {
                              QString::fromStdString(fault) +
                                  QStringLiteral("\nThe port is still worked, but no longer "
                                                 "traced; pinwork will end with status 1."));
+        });
+    });
+}
+
+void ShowPublishFaultsWhenIdle() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher == nullptr) {
+        return;
+    }
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
+        const std::string notice = TakePublishNotice();
+        if (notice.empty()) {
+            return;
+        }
+        QTimer::singleShot(0, [notice] {
+            ShowRunningFault(QStringLiteral("Publishing"),
+                             QString::fromStdString(notice) +
+                                 QStringLiteral("\nThe panel goes on; rows that cannot be kept "
+                                                "are counted, and said when the program ends."));
         });
     });
 }

@@ -21,6 +21,11 @@ void WatchStopSignals();
 // object.
 void FlushTraceWhenIdle();
 
+// Shows in a message box, when the event loop is about to sleep, a fault the publisher of
+// --publish said on stderr while the run goes on (the broker lost, rows dropped); one box,
+// whose text the newest fault replaces; needs the application object.
+void ShowPublishFaultsWhenIdle();
+
 // Says a fault in writing the trace on stderr, the first time only: the operator learns of it
 // while the program runs, and the exit status says it again at the end.
 void SayTraceFault(const std::string& fault);

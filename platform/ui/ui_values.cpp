@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -230,10 +232,18 @@ void ShowRunningFault(const QString& title, const QString& text) {
     if (!EngineStarted()) {
         return;
     }
+    // One box for each kind of fault: a newer one replaces the text of a box still open.
+    static QHash<QString, QPointer<QMessageBox>> open;
+    if (QMessageBox* shown = open.value(title)) {
+        shown->setText(text);
+        return;
+    }
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    box->setTextFormat(Qt::PlainText);
     box->show();
+    open.insert(title, box);
 }
 
 }  // namespace ui

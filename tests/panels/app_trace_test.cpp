@@ -14,6 +14,7 @@
 #include "backends/temp_dir.h"
 #include "cli/vcd_check.h"
 #include "platform/core/engine_options.h"
+#include "platform/net/publisher.h"
 #include "platform/ui/stop_signals.h"
 #include "platform/ui/ui_engine.h"
 
@@ -108,6 +109,33 @@ TEST_F(TracedPanels, ATraceThatFailsMidRunIsSaidInTheWindowOnce) {
     EXPECT_NE(popups_[0].second.find("File too large"), std::string::npos) << popups_[0].second;
     EXPECT_NE(popups_[0].second.find("status 1"), std::string::npos) << popups_[0].second;
     EXPECT_NE(error, "") << "the end of the run says the trace is not complete";
+}
+
+}  // namespace
+
+namespace {
+
+// A fault the publisher says while the run goes on (here noted as its thread notes one)
+// reaches the window once, when the event loop is next about to wait; none without one.
+TEST_F(TracedPanels, APublishingFaultIsSaidInTheWindowOnce) {
+    LoadBothPanels();
+    ui::ShowPublishFaultsWhenIdle();
+    popups_.clear();
+    ui::SetQuitAfter(60);
+    RunUserInterface();
+    EXPECT_TRUE(popups_.empty()) << "a box with no fault to say";
+
+    NotePublishFault("lost the broker at mqtt://broker/lab/b1; reconnecting");
+    ui::SetQuitAfter(60);
+    RunUserInterface();
+    ui::SetQuitAfter(120);
+    RunUserInterface();
+    ui::SetQuitAfter(-1);
+    ASSERT_EQ(popups_.size(), 1u) << "said once, not at every wait";
+    EXPECT_EQ(popups_[0].first, "Publishing");
+    EXPECT_EQ(popups_[0].second.rfind("lost the broker at mqtt://broker/lab/b1; reconnecting\n", 0),
+              0u)
+        << popups_[0].second;
 }
 
 }  // namespace
