@@ -6,10 +6,11 @@
 
 #include "app/pinwork.h"
 #include "platform/memory.h"
+#include "port/spp_lines.h"
 
 namespace {
-constexpr std::uint32_t kBiosLptWord[2] = {0x408, 0x40A};
-constexpr std::uint16_t kLpt3Base = 0xD000;
+constexpr std::uint32_t kBiosLptWord[2] = {BIOS_LPT1_WORD, BIOS_LPT2_WORD};
+constexpr std::uint16_t kLpt3Base = LPT3_BASE;
 }  // namespace
 
 unsigned short LptAddrFromBios(int index) {

@@ -35,8 +35,8 @@ std::unique_ptr<PortBackend> OpenBenchPort(Board& board) {
 
 void ConfigureBoard(Board& board, const BenchOptions& options) {
     board.Reset();
-    if (options.lpt1) board.SetBiosWord(0x408, *options.lpt1);
-    if (options.lpt2) board.SetBiosWord(0x40A, *options.lpt2);
+    if (options.lpt1) board.SetBiosWord(BIOS_LPT1_WORD, *options.lpt1);
+    if (options.lpt2) board.SetBiosWord(BIOS_LPT2_WORD, *options.lpt2);
     board.SetAdcFault(options.adcFault);
     if (options.adcVolts) board.SetAdcInputVolts(*options.adcVolts);
     if (options.status) {

@@ -27,12 +27,12 @@ namespace {
 // BIOS data area.
 constexpr std::uint32_t kBiosBase = 0x400;
 constexpr std::uint32_t kBiosSize = 0x100;
-constexpr std::uint32_t kLpt1Word = 0x408;
-constexpr std::uint32_t kLpt2Word = 0x40A;
+constexpr std::uint32_t kLpt1Word = BIOS_LPT1_WORD;
+constexpr std::uint32_t kLpt2Word = BIOS_LPT2_WORD;
 constexpr std::uint16_t kLpt1Base = 0x378;
 constexpr std::uint16_t kLpt2Base = 0x278;
 
-constexpr double kFullScaleVolts = 2.5;
+constexpr double kFullScaleVolts = FULL_SCALE_VOLTS;
 
 bool Bit(std::uint8_t byte, std::uint8_t mask) { return (byte & mask) != 0; }
 
@@ -178,7 +178,7 @@ double Board::AdcInputVolts() const {
 
 void Board::SetAdcConversionReads(int reads) { impl_->adc.SetConversionReads(reads); }
 int Board::dacCode() const { return impl_->dac.code(); }
-double Board::DacVolts() const { return kFullScaleVolts * impl_->dac.code() / 4096.0; }
+double Board::DacVolts() const { return kFullScaleVolts * impl_->dac.code() / CONVERTER_STEPS; }
 int Board::dacLatchCount() const { return impl_->dac.latchCount(); }
 int Board::dacBitsInLastFrame() const { return impl_->dac.bitsInLastFrame(); }
 int Board::adcPulsesInLastFrame() const { return impl_->adc.pulsesAfterReady(); }

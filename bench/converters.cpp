@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "spi/spi_lines.h"
+
 namespace bench {
 
 namespace {
-constexpr double kFullScaleVolts = 2.5;
-constexpr int kCodes = 4096;
-constexpr int kBits = 12;
+constexpr double kFullScaleVolts = FULL_SCALE_VOLTS;
+constexpr int kCodes = CONVERTER_STEPS;
+constexpr int kBits = CONVERTER_BITS;
 constexpr std::uint32_t kCodeMask = kCodes - 1;
 }  // namespace
 

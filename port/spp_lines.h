@@ -42,6 +42,14 @@ enum : unsigned char {
     CONTROL_INVERTED = CONTROL_STROBE | CONTROL_AUTOFEED | CONTROL_SELECT_IN,
 };
 
+// Where a PC keeps its parallel ports: the BIOS records the base address of LPT1 and LPT2 in
+// the 16-bit words (low byte first) at these physical addresses of its data area (LPT3's
+// word follows at 40Ch, and is not used); LPT3 is taken at the fixed address D000h, where
+// add-in cards often sit.
+inline constexpr unsigned BIOS_LPT1_WORD = 0x408;
+inline constexpr unsigned BIOS_LPT2_WORD = 0x40A;
+inline constexpr unsigned short LPT3_BASE = 0xD000;
+
 // The three registers, numbered by their offset from the port's base address.
 enum SppRegister : unsigned char { SPP_DATA = 0, SPP_STATUS = 1, SPP_CONTROL = 2 };
 

@@ -10,7 +10,6 @@
 
 #include "spi/spi_lines.h"
 
-inline constexpr double FULL_SCALE_VOLTS = 2.5;
 // Status reads that may see the ADC busy before the read is given up.
 inline constexpr int ADC_READY_LIMIT = 1000;
 

@@ -20,6 +20,12 @@ enum : unsigned char {
     SPI_MISO = 0x08,   // in the status register
 };
 
+// Both converters are 12 bits wide with a full scale of 2.5 V: a code stands for
+// FULL_SCALE_VOLTS * code / CONVERTER_STEPS volts.
+inline constexpr double FULL_SCALE_VOLTS = 2.5;
+inline constexpr int CONVERTER_BITS = 12;
+inline constexpr int CONVERTER_STEPS = 1 << CONVERTER_BITS;  // 4096
+
 struct SpiLine {
     const char* name;  // "SPI_CLK"
     unsigned char mask;

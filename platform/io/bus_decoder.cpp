@@ -37,7 +37,7 @@ void BusLevels::Apply(BusAccess access) {
 }
 
 double BusFrame::Volts() const {
-    return kBusFullScaleVolts * (code / 4096.0);
+    return kBusFullScaleVolts * (code / static_cast<double>(CONVERTER_STEPS));
 }
 
 void BusDecoder::Feed(std::uint64_t seq, BusAccess access, std::vector<BusFrame>* done) {

@@ -19,9 +19,10 @@
 #include <vector>
 
 #include "platform/io/bus_recorder.h"
+#include "spi/spi_lines.h"
 
 // The full scale of both converters on the bus: a code stands for 2.5 V x code / 4096.
-inline constexpr double kBusFullScaleVolts = 2.5;
+inline constexpr double kBusFullScaleVolts = FULL_SCALE_VOLTS;
 
 // The lines as last seen: register bytes, and for each register which bits are known yet.
 struct BusLevels {

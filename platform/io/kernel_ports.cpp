@@ -11,6 +11,7 @@
 
 #include "platform/core/messages.h"
 #include "platform/core/option_values.h"
+#include "port/spp_lines.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ std::vector<KernelPort> ListKernelPorts(const std::string& procRoot, bool* found
 
 namespace {
 
-constexpr std::uint16_t kLpt3Base = 0xD000;  // LPT3's fixed address: never LPT1 or LPT2
+constexpr std::uint16_t kLpt3Base = LPT3_BASE;  // LPT3's fixed address: never LPT1 or LPT2
 // The legacy addresses in the order the BIOS probes and numbers them.
 constexpr std::uint16_t kBiosProbeOrder[] = {0x3BC, 0x378, 0x278};
 constexpr char kLoadDriver[] = "sudo modprobe parport_pc ppdev";
@@ -241,7 +242,7 @@ struct BackedState {
         LptWordsInput in;
         std::uint8_t bytes[6] = {0};
         std::string why;
-        in.biosRead = primary && primary(0x408, bytes, sizeof bytes, &why);
+        in.biosRead = primary && primary(BIOS_LPT1_WORD, bytes, sizeof bytes, &why);
         if (in.biosRead) {
             in.bios[0] = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
             in.bios[1] = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
@@ -273,7 +274,7 @@ KernelBackedWords KernelBackedBiosWords(PhysicalMemorySource primary, std::strin
     };
     words.read = [state](std::uint32_t address, void* dest, std::size_t count,
                          std::string* why) {
-        constexpr std::uint32_t kFirst = 0x408, kEnd = 0x40E;
+        constexpr std::uint32_t kFirst = BIOS_LPT1_WORD, kEnd = BIOS_LPT1_WORD + 6;  // three words
         if (address < kFirst || address + count > kEnd) {
             return state->primary && state->primary(address, dest, count, why);
         }

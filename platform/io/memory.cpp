@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/messages.h"
+#include "port/spp_lines.h"
 #include "platform/io/machine_ports.h"
 
 namespace {
@@ -21,7 +22,7 @@ MemoryState& State() {
     return state;
 }
 
-constexpr std::uint32_t kFirstLptWord = 0x408;
+constexpr std::uint32_t kFirstLptWord = BIOS_LPT1_WORD;
 constexpr std::uint32_t kEndLptWords = 0x40C;  // LPT1 and LPT2
 
 }  // namespace

@@ -6,10 +6,11 @@
 #include <memory>
 
 #include "platform/core/messages.h"
+#include "port/spp_lines.h"
 
 namespace {
 
-constexpr std::uint32_t kFirstWord = 0x408;  // LPT1's word; LPT2 and LPT3 follow
+constexpr std::uint32_t kFirstWord = BIOS_LPT1_WORD;  // LPT2's and LPT3's words follow
 constexpr std::uint16_t kConventional[2] = {0x378, 0x278};
 
 }  // namespace
