@@ -38,7 +38,7 @@ std::string NoVolts(const std::string& what, const std::string& value) {
 // One option of pinwork-cli: its row and what taking it does to the request (whose command is
 // known by then). `value` is "" for a flag.
 struct ToolRow {
-    OptionSpec spec;
+    OptionDef def;
     void (*take)(const std::string& value, Request* r, std::string* error);
 };
 
@@ -178,18 +178,18 @@ const std::vector<ToolRow>& ToolRows() {
     return rows;
 }
 
-const ToolRow* FindToolRow(const OptionSpec* spec) {
+const ToolRow* FindToolRow(const OptionDef* def) {
     for (const ToolRow& row : ToolRows()) {
-        if (&row.spec == spec) return &row;
+        if (&row.def == def) return &row;
     }
     return nullptr;
 }
 
 // "adc, dac and monitor": the commands an option belongs to.
-std::string CommandsOf(const OptionSpec& spec) {
+std::string CommandsOf(const OptionDef& def) {
     std::vector<std::string> names;
-    for (const CommandSpec& c : CommandTable()) {
-        if (spec.commands & CommandBit(c.command)) names.push_back(c.name);
+    for (const CommandDef& c : CommandTable()) {
+        if (def.commands & CommandBit(c.command)) names.push_back(c.name);
     }
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -222,8 +222,8 @@ bool TakeOperand(const std::string& arg, int index, Request* r, std::string* err
 
 // An option the panel program takes and the tool does not, named in an error as what it is.
 std::string PanelOnly(const std::string& option) {
-    for (const OptionSpec* spec : EngineOptionTable()) {
-        if (spec->name == option && (spec->programs & kCommandLineTool) == 0) {
+    for (const OptionDef* def : EngineOptionTable()) {
+        if (def->name == option && (def->programs & kCommandLineTool) == 0) {
             if (option == "--bus-view") {
                 return "--bus-view opens a window: it is an option of pinwork, not of "
                        "pinwork-cli";
@@ -245,20 +245,20 @@ public:
     explicit LineReader(Request* r, std::string* error) : r_(*r), error_(*error) {}
 
     void Token(const OptionToken& token) {
-        if (token.spec == nullptr) {
+        if (token.def == nullptr) {
             Operand(token.text);
-        } else if (const ToolRow* row = FindToolRow(token.spec)) {
+        } else if (const ToolRow* row = FindToolRow(token.def)) {
             if (r_.command == Command::kNone) pending_.push_back({row, token.value});
             else Tool(*row, token.value);
         } else {
-            engine_.Take(*token.spec, token.value, &error_);
+            engine_.Take(*token.def, token.value, &error_);
         }
     }
 
     void Finish() {
         if (error_.empty() && r_.command == Command::kNone) {
             for (const auto& [row, value] : pending_) {
-                if (error_.empty() && row->spec.commands == 0) row->take(value, &r_, &error_);
+                if (error_.empty() && row->def.commands == 0) row->take(value, &r_, &error_);
             }
         }
         if (error_.empty()) r_.engine = engine_.Finish(&error_);
@@ -292,7 +292,7 @@ private:
             ++operands_;
             return;
         }
-        for (const CommandSpec& c : CommandTable()) {
+        for (const CommandDef& c : CommandTable()) {
             if (text == c.name) r_.command = c.command;
         }
         if (r_.command == Command::kNone) {
@@ -307,9 +307,9 @@ private:
 
     void Tool(const ToolRow& row, const std::string& value) {
         if (!error_.empty()) return;
-        if (row.spec.commands != 0 && (row.spec.commands & CommandBit(r_.command)) == 0) {
-            error_ = std::string(CommandName(r_.command)) + ": " + row.spec.name +
-                     " is an option of " + CommandsOf(row.spec) + " only";
+        if (row.def.commands != 0 && (row.def.commands & CommandBit(r_.command)) == 0) {
+            error_ = std::string(CommandName(r_.command)) + ": " + row.def.name +
+                     " is an option of " + CommandsOf(row.def) + " only";
             return;
         }
         row.take(value, &r_, &error_);
@@ -324,8 +324,8 @@ private:
 
 }  // namespace
 
-const std::vector<CommandSpec>& CommandTable() {
-    static const std::vector<CommandSpec> commands = {
+const std::vector<CommandDef>& CommandTable() {
+    static const std::vector<CommandDef> commands = {
         {"ports", Command::kPorts, "", "",
          MachineHasKernelPorts()
              ? "list LPT1, LPT2 and LPT3 as the panels find them, each with where its address "
@@ -375,23 +375,23 @@ const std::vector<CommandSpec>& CommandTable() {
     return commands;
 }
 
-std::vector<const OptionSpec*> ToolOptionTable() {
-    std::vector<const OptionSpec*> table;
-    for (const ToolRow& row : ToolRows()) table.push_back(&row.spec);
+std::vector<const OptionDef*> ToolOptionTable() {
+    std::vector<const OptionDef*> table;
+    for (const ToolRow& row : ToolRows()) table.push_back(&row.def);
     return table;
 }
 
-std::vector<const OptionSpec*> CommandLineTable() {
-    std::vector<const OptionSpec*> table;
-    for (const OptionSpec* spec : EngineOptionTable()) {
-        if (spec->programs & kCommandLineTool) table.push_back(spec);
+std::vector<const OptionDef*> CommandLineTable() {
+    std::vector<const OptionDef*> table;
+    for (const OptionDef* def : EngineOptionTable()) {
+        if (def->programs & kCommandLineTool) table.push_back(def);
     }
-    for (const ToolRow& row : ToolRows()) table.push_back(&row.spec);
+    for (const ToolRow& row : ToolRows()) table.push_back(&row.def);
     return table;
 }
 
 const char* CommandName(Command command) {
-    for (const CommandSpec& c : CommandTable()) {
+    for (const CommandDef& c : CommandTable()) {
         if (c.command == command) return c.name;
     }
     return "";

@@ -64,12 +64,12 @@ struct Request {
     std::string listen;               // serve --listen ADDRESS:PORT; empty: the default
 };
 
-// The bit of `command` in OptionSpec::commands.
+// The bit of `command` in OptionDef::commands.
 constexpr unsigned CommandBit(Command command) { return 1u << static_cast<unsigned>(command); }
 
 // One command: its name, its operands as the help shows them, the words they may be (for the
 // completion), what it does and an example.
-struct CommandSpec {
+struct CommandDef {
     const char* name;
     Command command;
     std::string operands;      // "VALUE", "[strobe] [autofeed] ..."; "" for none
@@ -79,11 +79,11 @@ struct CommandSpec {
 };
 
 // The commands, in the order the help lists them.
-const std::vector<CommandSpec>& CommandTable();
+const std::vector<CommandDef>& CommandTable();
 // The tool's own options (--port, --format and those of the commands).
-std::vector<const OptionSpec*> ToolOptionTable();
+std::vector<const OptionDef*> ToolOptionTable();
 // Every option pinwork-cli takes: the engine's for the tool, then its own.
-std::vector<const OptionSpec*> CommandLineTable();
+std::vector<const OptionDef*> CommandLineTable();
 
 struct ParseResult {
     Request request;

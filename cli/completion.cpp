@@ -7,14 +7,14 @@ namespace cli {
 namespace {
 
 // "--port|-p": the names of an option as a case pattern.
-std::string Pattern(const OptionSpec& spec) {
-    return spec.shortName != 0 ? spec.name + "|-" + spec.shortName : spec.name;
+std::string Pattern(const OptionDef& def) {
+    return def.shortName != 0 ? def.name + "|-" + def.shortName : def.name;
 }
 
-// The branch of `case $prev` that completes the value of `spec`.
-std::string ValueBranch(const OptionSpec& spec, bool kernelPorts) {
+// The branch of `case $prev` that completes the value of `def`.
+std::string ValueBranch(const OptionDef& def, bool kernelPorts) {
     std::string body;
-    switch (spec.value) {
+    switch (def.value) {
     case ValueKind::kNone:
     case ValueKind::kOptionalText:
         return "";
@@ -25,47 +25,47 @@ std::string ValueBranch(const OptionSpec& spec, bool kernelPorts) {
         // Words separated by commas: the word after the last comma, the ones before kept.
         body = "local prefix=\"\"\n"
                "            [[ $cur == *,* ]] && prefix=${cur%,*},\n"
-               "            COMPREPLY=($(compgen -P \"$prefix\" -W \"" + spec.words +
+               "            COMPREPLY=($(compgen -P \"$prefix\" -W \"" + def.words +
                "\" -- \"${cur##*,}\"))\n"
                "            compopt -o nospace";
         break;
     case ValueKind::kWord:
     case ValueKind::kText:
-        body = "COMPREPLY=($(compgen -W \"" + spec.words + "\" -- \"$cur\"))";
+        body = "COMPREPLY=($(compgen -W \"" + def.words + "\" -- \"$cur\"))";
         // A real port by its kernel device file; the bench has none.
-        if (spec.name == "--port" && kernelPorts) {
+        if (def.name == "--port" && kernelPorts) {
             body += "\n            [[ \" ${words[*]} \" == *\" --bench \"* ]] ||\n"
                     "                COMPREPLY+=($(compgen -W \"$(compgen -G '/dev/parport*')\" "
                     "-- \"$cur\"))";
         }
         break;
     }
-    return "        " + Pattern(spec) + ")\n            " + body + "\n            return ;;\n";
+    return "        " + Pattern(def) + ")\n            " + body + "\n            return ;;\n";
 }
 
-std::string Words(const std::vector<const OptionSpec*>& rows, unsigned program,
+std::string Words(const std::vector<const OptionDef*>& rows, unsigned program,
                   unsigned command, bool everyCommand) {
     std::string words;
-    for (const OptionSpec* spec : rows) {
-        if ((spec->programs & program) == 0) continue;
-        const bool mine = spec->commands == 0 ? everyCommand : (spec->commands & command) != 0;
-        if (mine) words += (words.empty() ? "" : " ") + spec->name;
+    for (const OptionDef* def : rows) {
+        if ((def->programs & program) == 0) continue;
+        const bool mine = def->commands == 0 ? everyCommand : (def->commands & command) != 0;
+        if (mine) words += (words.empty() ? "" : " ") + def->name;
     }
     return words;
 }
 
 std::string Script(const std::string& program, const std::string& function,
-                   const std::vector<const OptionSpec*>& rows, unsigned mask,
-                   const std::vector<CommandSpec>& commands, bool kernelPorts) {
+                   const std::vector<const OptionDef*>& rows, unsigned mask,
+                   const std::vector<CommandDef>& commands, bool kernelPorts) {
     std::string valueCases, valueOptions, freeValues;
-    for (const OptionSpec* spec : rows) {
-        if ((spec->programs & mask) == 0 || !spec->TakesValue()) continue;
-        if (spec->value == ValueKind::kText && spec->words.empty()) {
-            freeValues += (freeValues.empty() ? "" : "|") + Pattern(*spec);  // nothing to offer
+    for (const OptionDef* def : rows) {
+        if ((def->programs & mask) == 0 || !def->TakesValue()) continue;
+        if (def->value == ValueKind::kText && def->words.empty()) {
+            freeValues += (freeValues.empty() ? "" : "|") + Pattern(*def);  // nothing to offer
         } else {
-            valueCases += ValueBranch(*spec, kernelPorts);
+            valueCases += ValueBranch(*def, kernelPorts);
         }
-        valueOptions += (valueOptions.empty() ? "" : "|") + Pattern(*spec);
+        valueOptions += (valueOptions.empty() ? "" : "|") + Pattern(*def);
     }
     if (!freeValues.empty()) {
         valueCases += "        " + freeValues + ")\n            return ;;\n";
@@ -114,7 +114,7 @@ std::string Script(const std::string& program, const std::string& function,
         "\n"
         "    local options=\"" + Words(rows, mask, 0, true) + "\" own=\"\"\n"
         "    case $command in\n";
-    for (const CommandSpec& c : commands) {
+    for (const CommandDef& c : commands) {
         const std::string own = Words(rows, mask, CommandBit(c.command), false);
         std::string operands = c.operandWords;
         text += "        " + std::string(c.name) + ") own=\"" + own + "\"" +
@@ -122,7 +122,7 @@ std::string Script(const std::string& program, const std::string& function,
     }
     text += "    esac\n";
     std::string commandNames;
-    for (const CommandSpec& c : commands) {
+    for (const CommandDef& c : commands) {
         commandNames += (commandNames.empty() ? "" : " ") + std::string(c.name);
     }
     text +=

@@ -12,12 +12,12 @@ constexpr std::size_t kCommandText = 19;
 
 // "monitor [--interval MS] [--count N] ...", wrapped with its later lines under the first
 // option.
-std::string Synopsis(const CommandSpec& command) {
+std::string Synopsis(const CommandDef& command) {
     std::string words = command.name;
     if (!command.operands.empty()) words += " " + command.operands;
-    for (const OptionSpec* spec : ToolOptionTable()) {
-        if (spec->commands & CommandBit(command.command)) {
-            words += " [" + spec->name + (spec->TakesValue() ? " " + spec->valueName : "") + "]";
+    for (const OptionDef* def : ToolOptionTable()) {
+        if (def->commands & CommandBit(command.command)) {
+            words += " [" + def->name + (def->TakesValue() ? " " + def->valueName : "") + "]";
         }
     }
     const std::size_t indent = 2 + std::string(command.name).size() + 1;
@@ -47,7 +47,7 @@ std::string Synopsis(const CommandSpec& command) {
 
 std::string CommandsHelp() {
     std::string text = "Commands:\n";
-    for (const CommandSpec& command : CommandTable()) {
+    for (const CommandDef& command : CommandTable()) {
         const std::string synopsis = Synopsis(command);
         text += synopsis;
         const bool ownLine = synopsis.find('\n') != std::string::npos ||
@@ -60,12 +60,12 @@ std::string CommandsHelp() {
 
 // The tool's options, each of a command's own saying which commands take it.
 std::string ToolOptionsHelp() {
-    std::vector<OptionSpec> rows;
-    for (const OptionSpec* spec : ToolOptionTable()) {
-        OptionSpec row = *spec;
+    std::vector<OptionDef> rows;
+    for (const OptionDef* def : ToolOptionTable()) {
+        OptionDef row = *def;
         if (row.commands != 0) {
             std::string names;
-            for (const CommandSpec& command : CommandTable()) {
+            for (const CommandDef& command : CommandTable()) {
                 if (row.commands & CommandBit(command.command)) {
                     names += (names.empty() ? "" : ", ") + std::string(command.name);
                 }
@@ -74,8 +74,8 @@ std::string ToolOptionsHelp() {
         }
         rows.push_back(std::move(row));
     }
-    std::vector<const OptionSpec*> pointers;
-    for (const OptionSpec& row : rows) pointers.push_back(&row);
+    std::vector<const OptionDef*> pointers;
+    for (const OptionDef& row : rows) pointers.push_back(&row);
     return OptionHelp(pointers, kCommandLineTool);
 }
 

@@ -30,8 +30,8 @@ public:
 };
 
 struct BackendPlugin {
-    OptionSpec option;                 // chooses the backend, e.g. --bench (a flag)
-    std::vector<OptionSpec> settings;  // its settings (--bench-...), listed after the engine's
+    OptionDef option;                 // chooses the backend, e.g. --bench (a flag)
+    std::vector<OptionDef> settings;  // its settings (--bench-...), listed after the engine's
     // Settings at their defaults, for one command line.
     std::function<std::unique_ptr<BackendSettings>()> newSettings;
 };

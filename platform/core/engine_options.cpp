@@ -76,7 +76,7 @@ void TakeNamedPort(const char* name, const std::string& value, NamedPort* port,
 
 // One engine option: its row and what taking it does. `value` is "" for a flag.
 struct EngineRow {
-    OptionSpec spec;
+    OptionDef def;
     void (*take)(const std::string& value, Seen* seen, std::string* error);
 };
 
@@ -265,12 +265,12 @@ std::shared_ptr<VcdTrace>& RunTrace() {
 
 }  // namespace
 
-std::vector<const OptionSpec*> EngineOptionTable() {
-    std::vector<const OptionSpec*> table;
+std::vector<const OptionDef*> EngineOptionTable() {
+    std::vector<const OptionDef*> table;
     for (const BackendPlugin& plugin : BackendPlugins()) table.push_back(&plugin.option);
-    for (const EngineRow& row : EngineRows()) table.push_back(&row.spec);
+    for (const EngineRow& row : EngineRows()) table.push_back(&row.def);
     for (const BackendPlugin& plugin : BackendPlugins()) {
-        for (const OptionSpec& setting : plugin.settings) table.push_back(&setting);
+        for (const OptionDef& setting : plugin.settings) table.push_back(&setting);
     }
     return table;
 }
@@ -281,10 +281,10 @@ EngineOptionReader::EngineOptionReader() : seen_(std::make_unique<Seen>()) {
 
 EngineOptionReader::~EngineOptionReader() = default;
 
-void EngineOptionReader::Take(const OptionSpec& option, const std::string& value,
+void EngineOptionReader::Take(const OptionDef& option, const std::string& value,
                               std::string* error) {
     for (const EngineRow& row : EngineRows()) {
-        if (&row.spec == &option) {
+        if (&row.def == &option) {
             row.take(value, seen_.get(), error);
             return;
         }
@@ -294,7 +294,7 @@ void EngineOptionReader::Take(const OptionSpec& option, const std::string& value
             ChooseBackend(option.name, PortBackendKind::kPlugin, seen_.get(), error);
             return;
         }
-        for (const OptionSpec& setting : choice.plugin->settings) {
+        for (const OptionDef& setting : choice.plugin->settings) {
             if (&setting != &option || !choice.settings) continue;
             choice.settings->Set(option.name, value, error);
             if (choice.settingGiven.empty()) choice.settingGiven = option.name;
@@ -334,15 +334,15 @@ EngineOptions EngineOptionReader::Finish(std::string* error) const {
 
 ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stopAtFirstOperand) {
     ParsedOptions parsed;
-    const std::vector<const OptionSpec*> table = EngineOptionTable();
+    const std::vector<const OptionDef*> table = EngineOptionTable();
     const SplitLine line = SplitCommandLine(args, table, stopAtFirstOperand);
     EngineOptionReader reader;
     for (const OptionToken& token : line.tokens) {
-        if (token.spec == nullptr) {
+        if (token.def == nullptr) {
             parsed.rest.push_back(token.text);
             continue;
         }
-        reader.Take(*token.spec, token.value, &parsed.error);
+        reader.Take(*token.def, token.value, &parsed.error);
         if (!parsed.error.empty()) return parsed;
     }
     if (!line.error.empty()) {

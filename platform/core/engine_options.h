@@ -50,9 +50,9 @@ struct ParsedOptions {
 ParsedOptions ParseEngineOptions(const std::vector<std::string>& args, bool stopAtFirstOperand);
 
 // The engine's option table: the registered plug-ins' options (--bench), the engine's own
-// (some only of the panel program: --bus-view, --quit-after; see OptionSpec::programs), then
+// (some only of the panel program: --bus-view, --quit-after; see OptionDef::programs), then
 // the plug-ins' settings. Filled at start-up; the rows stay where they are for the run.
-std::vector<const OptionSpec*> EngineOptionTable();
+std::vector<const OptionDef*> EngineOptionTable();
 
 // Takes engine options one by one, as a program's own parser finds them among its own.
 class EngineOptionReader {
@@ -64,7 +64,7 @@ public:
 
     // One option, a row of EngineOptionTable(), with its value ("" for a flag). A bad value
     // is put into `error`.
-    void Take(const OptionSpec& option, const std::string& value, std::string* error);
+    void Take(const OptionDef& option, const std::string& value, std::string* error);
     // The options as given. The checks across options (a bench setting without --bench,
     // --trace-clock without --trace) put their fault into `error` when it is still empty;
     // with --help or --version there are none.

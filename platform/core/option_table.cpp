@@ -10,16 +10,16 @@ namespace {
 constexpr std::size_t kWidth = 79;
 constexpr std::size_t kTextColumn = 27;
 
-const OptionSpec* FindLong(const std::vector<const OptionSpec*>& table, const std::string& name) {
-    for (const OptionSpec* spec : table) {
-        if (spec->name == name) return spec;
+const OptionDef* FindLong(const std::vector<const OptionDef*>& table, const std::string& name) {
+    for (const OptionDef* def : table) {
+        if (def->name == name) return def;
     }
     return nullptr;
 }
 
-const OptionSpec* FindShort(const std::vector<const OptionSpec*>& table, char c) {
-    for (const OptionSpec* spec : table) {
-        if (spec->shortName == c) return spec;
+const OptionDef* FindShort(const std::vector<const OptionDef*>& table, char c) {
+    for (const OptionDef* def : table) {
+        if (def->shortName == c) return def;
     }
     return nullptr;
 }
@@ -32,7 +32,7 @@ bool NegativeNumber(const std::string& arg) {
 
 class Splitter {
 public:
-    Splitter(const std::vector<std::string>& args, const std::vector<const OptionSpec*>& table,
+    Splitter(const std::vector<std::string>& args, const std::vector<const OptionDef*>& table,
              bool stopAtUnknown)
         : args_(args), table_(table), stop_(stopAtUnknown) {}
 
@@ -58,8 +58,8 @@ public:
     }
 
 private:
-    void Add(const OptionSpec* spec, const std::string& text, const std::string& value) {
-        line_.tokens.push_back({spec, text, value, i_});
+    void Add(const OptionDef* def, const std::string& text, const std::string& value) {
+        line_.tokens.push_back({def, text, value, i_});
     }
 
     // False: the split ends here (a fault, or an unknown option with stopAtUnknown).
@@ -79,37 +79,37 @@ private:
     bool Long(const std::string& a) {
         const std::size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
-        const OptionSpec* spec = FindLong(table_, name);
-        if (spec == nullptr) return Unknown(name, a);
-        if (spec->value == ValueKind::kOptionalText) {
+        const OptionDef* def = FindLong(table_, name);
+        if (def == nullptr) return Unknown(name, a);
+        if (def->value == ValueKind::kOptionalText) {
             if (eq != std::string::npos) {
                 if (eq + 1 == a.size()) return Fail("option " + name + "= needs a value");
-                Add(spec, name, a.substr(eq + 1));
+                Add(def, name, a.substr(eq + 1));
                 return true;
             }
             const bool next = i_ + 1 < args_.size() && !args_[i_ + 1].empty() &&
                               args_[i_ + 1][0] != '-' &&
                               args_[i_ + 1].find_first_of("0123456789") != std::string::npos;
             if (!next) {
-                Add(spec, name, "");
+                Add(def, name, "");
                 return true;
             }
             const std::size_t start = i_++;
-            line_.tokens.push_back({spec, name, args_[i_], start});
+            line_.tokens.push_back({def, name, args_[i_], start});
             return true;
         }
-        if (!spec->TakesValue()) {
+        if (!def->TakesValue()) {
             if (eq != std::string::npos) return Fail("option " + name + " takes no value");
-            Add(spec, name, "");
+            Add(def, name, "");
             return true;
         }
         if (eq != std::string::npos) {
-            Add(spec, name, a.substr(eq + 1));
+            Add(def, name, a.substr(eq + 1));
             return true;
         }
         if (i_ + 1 >= args_.size()) return Fail("option " + name + " needs a value");
         const std::size_t start = i_++;
-        line_.tokens.push_back({spec, name, args_[i_], start});
+        line_.tokens.push_back({def, name, args_[i_], start});
         return true;
     }
 
@@ -117,51 +117,51 @@ private:
         // Check the whole cluster before taking any of it, so that a tool that stops at an
         // unknown option leaves the cluster whole.
         for (std::size_t k = 1; k < a.size(); ++k) {
-            const OptionSpec* spec = FindShort(table_, a[k]);
-            if (spec == nullptr) return Unknown(std::string("-") + a[k], std::string("-") + a[k]);
-            if (spec->TakesValue()) break;
+            const OptionDef* def = FindShort(table_, a[k]);
+            if (def == nullptr) return Unknown(std::string("-") + a[k], std::string("-") + a[k]);
+            if (def->TakesValue()) break;
         }
         for (std::size_t k = 1; k < a.size(); ++k) {
-            const OptionSpec* spec = FindShort(table_, a[k]);
+            const OptionDef* def = FindShort(table_, a[k]);
             const std::string text = std::string("-") + a[k];
-            if (!spec->TakesValue()) {
-                Add(spec, text, "");
+            if (!def->TakesValue()) {
+                Add(def, text, "");
                 continue;
             }
             if (k + 1 < a.size()) {
-                Add(spec, text, a.substr(k + 1));
+                Add(def, text, a.substr(k + 1));
                 return true;
             }
             if (i_ + 1 >= args_.size()) return Fail("option " + text + " needs a value");
             const std::size_t start = i_++;
-            line_.tokens.push_back({spec, text, args_[i_], start});
+            line_.tokens.push_back({def, text, args_[i_], start});
             return true;
         }
         return true;
     }
 
     const std::vector<std::string>& args_;
-    const std::vector<const OptionSpec*>& table_;
+    const std::vector<const OptionDef*>& table_;
     bool stop_;
     std::size_t i_ = 0;
     SplitLine line_;
 };
 
-std::string Label(const OptionSpec& spec) {
-    std::string label = spec.shortName != 0 ? std::string("-") + spec.shortName + ", " : "    ";
-    label += spec.name;
-    if (spec.TakesValue() || spec.value == ValueKind::kOptionalText) label += " " + spec.valueName;
+std::string Label(const OptionDef& def) {
+    std::string label = def.shortName != 0 ? std::string("-") + def.shortName + ", " : "    ";
+    label += def.name;
+    if (def.TakesValue() || def.value == ValueKind::kOptionalText) label += " " + def.valueName;
     return label;
 }
 
 }  // namespace
 
-std::string OptionSpec::Names() const {
+std::string OptionDef::Names() const {
     return shortName != 0 ? std::string("-") + shortName + ", " + name : name;
 }
 
 SplitLine SplitCommandLine(const std::vector<std::string>& args,
-                           const std::vector<const OptionSpec*>& table, bool stopAtUnknown) {
+                           const std::vector<const OptionDef*>& table, bool stopAtUnknown) {
     return Splitter(args, table, stopAtUnknown).Run();
 }
 
@@ -198,25 +198,25 @@ std::string Wrapped(const std::string& text, std::size_t indent, std::size_t fir
     return out + "\n";
 }
 
-std::string OptionHelp(const std::vector<const OptionSpec*>& rows, unsigned program) {
+std::string OptionHelp(const std::vector<const OptionDef*>& rows, unsigned program) {
     std::vector<std::string> groups;
-    for (const OptionSpec* spec : rows) {
-        if ((spec->programs & program) == 0) continue;
+    for (const OptionDef* def : rows) {
+        if ((def->programs & program) == 0) continue;
         bool known = false;
-        for (const std::string& g : groups) known = known || g == spec->group;
-        if (!known) groups.push_back(spec->group);
+        for (const std::string& g : groups) known = known || g == def->group;
+        if (!known) groups.push_back(def->group);
     }
     std::string text;
     for (const std::string& group : groups) {
         text += group + "\n";
-        for (const OptionSpec* spec : rows) {
-            if ((spec->programs & program) == 0 || spec->group != group) continue;
-            const std::string label = "  " + Label(*spec);
+        for (const OptionDef* def : rows) {
+            if ((def->programs & program) == 0 || def->group != group) continue;
+            const std::string label = "  " + Label(*def);
             text += label;
-            text += Wrapped(spec->help, kTextColumn,
+            text += Wrapped(def->help, kTextColumn,
                             label.size() + 2 > kTextColumn ? kTextColumn + 1 : label.size());
             const std::string& example =
-                program == kPanelProgram ? spec->panelExample : spec->example;
+                program == kPanelProgram ? def->panelExample : def->example;
             if (!example.empty()) {
                 // Under the text, or as far right as it fits.
                 const std::size_t at =

@@ -31,7 +31,7 @@ enum ProgramMask : unsigned {
     kBothPrograms = kPanelProgram | kCommandLineTool,
 };
 
-struct OptionSpec {
+struct OptionDef {
     std::string name;           // "--trace"
     char shortName = 0;         // 't' for -t; 0: none
     ValueKind value = ValueKind::kNone;
@@ -56,7 +56,7 @@ struct OptionSpec {
 
 // One option or operand of a command line, as the rows of a table split it.
 struct OptionToken {
-    const OptionSpec* spec = nullptr;  // null: an operand
+    const OptionDef* def = nullptr;  // null: an operand
     std::string text;                  // as given: "--trace", "-t", or the operand
     std::string value;                 // the option's value
     std::size_t arg = 0;               // the index of the argument it starts in
@@ -78,11 +78,11 @@ struct SplitLine {
 // option, missing value, value given to a flag). With `stopAtUnknown`, an operand or an
 // unknown option ends it instead, with no error, at `stoppedAt`.
 SplitLine SplitCommandLine(const std::vector<std::string>& args,
-                           const std::vector<const OptionSpec*>& table, bool stopAtUnknown);
+                           const std::vector<const OptionDef*>& table, bool stopAtUnknown);
 
 // The help lines of `rows` for `program`, under their group headings in the order the groups
 // first appear: "  -t, --trace FILE   what it does", wrapped at 79 columns, then its example.
-std::string OptionHelp(const std::vector<const OptionSpec*>& rows, unsigned program);
+std::string OptionHelp(const std::vector<const OptionDef*>& rows, unsigned program);
 
 // `text` wrapped at 79 columns, every line indented by `indent` spaces, the first line
 // starting at column `first` (a label already written before it), or on a line of its own

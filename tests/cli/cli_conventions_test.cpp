@@ -196,13 +196,13 @@ TEST(CliConventions, NumbersInTheDocumentedFormsOnly) {
 
 // Whether `example` uses the option: by its name (alone or with "=value"), its short form,
 // or its short form in a cluster ("-vv").
-bool Names(const std::string& example, const OptionSpec& spec) {
+bool Names(const std::string& example, const OptionDef& def) {
     std::istringstream words(example);
     std::string word;
     while (words >> word) {
-        if (word == spec.name || word.rfind(spec.name + "=", 0) == 0) return true;
-        if (spec.shortName != 0 && word.size() > 1 && word[0] == '-' && word[1] != '-' &&
-            word.find(spec.shortName) != std::string::npos) {
+        if (word == def.name || word.rfind(def.name + "=", 0) == 0) return true;
+        if (def.shortName != 0 && word.size() > 1 && word[0] == '-' && word[1] != '-' &&
+            word.find(def.shortName) != std::string::npos) {
             return true;
         }
     }
@@ -248,11 +248,11 @@ TEST(CliConventions, TheHelpsExamplesWork) {
         }
     }
     EXPECT_EQ(examples.front(), first);
-    for (const OptionSpec* spec : cli::CommandLineTable()) {
-        SCOPED_TRACE(spec->name);
-        EXPECT_FALSE(spec->example.empty());
-        EXPECT_NE(std::find(examples.begin(), examples.end(), spec->example), examples.end());
-        EXPECT_TRUE(Names(spec->example, *spec)) << spec->example;
+    for (const OptionDef* def : cli::CommandLineTable()) {
+        SCOPED_TRACE(def->name);
+        EXPECT_FALSE(def->example.empty());
+        EXPECT_NE(std::find(examples.begin(), examples.end(), def->example), examples.end());
+        EXPECT_TRUE(Names(def->example, *def)) << def->example;
     }
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / "pinwork-cli-help-examples";

@@ -15,14 +15,14 @@ namespace {
 
 enum class Kind { kInt, kUInt8, kDouble, kTimer };
 
-struct ControlSpec {
+struct ControlDef {
     bool selection;    // else the operator panel
     int control;
     Kind kind;
     const char* accessibleName;
 };
 
-const ControlSpec kControls[] = {
+const ControlDef kControls[] = {
     {true, SELECT_PORT, Kind::kInt, "Port"},
     {true, SELECT_LPT1_ADDR, Kind::kInt, "LPT1 address"},
     {true, SELECT_LPT2_ADDR, Kind::kInt, "LPT2 address"},
@@ -50,13 +50,13 @@ protected:
         AppTest::SetUp();
         LoadBothPanels();
     }
-    int PanelOf(const ControlSpec& c) const {
+    int PanelOf(const ControlDef& c) const {
         return c.selection ? App.SelectionPanel : App.OperatorPanel;
     }
 };
 
 TEST_F(RealPanels, EveryControlHasItsNumberValueTypeAndAccessibleName) {
-    for (const ControlSpec& c : kControls) {
+    for (const ControlDef& c : kControls) {
         SCOPED_TRACE(c.accessibleName);
         const int panel = PanelOf(c);
         int i = 0;
@@ -127,7 +127,7 @@ TEST_F(RealPanels, StatusLedTellsItsState) {
 
 TEST_F(RealPanels, EveryShownControlHasRoomInsideItsPanel) {
     DisplayPanel(App.OperatorPanel);
-    for (const ControlSpec& c : kControls) {
+    for (const ControlDef& c : kControls) {
         if (c.kind == Kind::kTimer) {
             EXPECT_FALSE(ui_testing::ControlWidget(PanelOf(c), c.control)->isVisible());
             continue;

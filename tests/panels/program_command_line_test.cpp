@@ -78,17 +78,17 @@ TEST(ProgramCommandLine, TheHelpsExamplesWork) {
             examples << line.trimmed();
         }
     }
-    for (const OptionSpec* spec : EngineOptionTable()) {
-        if ((spec->programs & kPanelProgram) == 0) continue;
-        SCOPED_TRACE(spec->name);
-        EXPECT_TRUE(examples.contains(QString::fromStdString(spec->panelExample))) << help.out;
-        EXPECT_TRUE(QString::fromStdString(spec->panelExample)
-                        .contains(QString::fromStdString(spec->name)) ||
-                    (spec->shortName != 0 &&
-                     QString::fromStdString(spec->panelExample)
-                         .contains(QStringLiteral("-") + QLatin1Char(spec->shortName))))
-            << spec->panelExample;
-        EXPECT_EQ(spec->example.find("pinwork "), std::string::npos) << "a pinwork-cli example";
+    for (const OptionDef* def : EngineOptionTable()) {
+        if ((def->programs & kPanelProgram) == 0) continue;
+        SCOPED_TRACE(def->name);
+        EXPECT_TRUE(examples.contains(QString::fromStdString(def->panelExample))) << help.out;
+        EXPECT_TRUE(QString::fromStdString(def->panelExample)
+                        .contains(QString::fromStdString(def->name)) ||
+                    (def->shortName != 0 &&
+                     QString::fromStdString(def->panelExample)
+                         .contains(QStringLiteral("-") + QLatin1Char(def->shortName))))
+            << def->panelExample;
+        EXPECT_EQ(def->example.find("pinwork "), std::string::npos) << "a pinwork-cli example";
     }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
