@@ -77,11 +77,17 @@ void TakeNamedPort(const char* name, const std::string& value, NamedPort* port,
 // One engine option: its row and what taking it does. `value` is "" for a flag.
 struct EngineRow {
     OptionDef def;
-    void (*take)(const std::string& value, Seen* seen, std::string* error);
+    void (*take)(const OptionDef& def, const std::string& value, Seen* seen, std::string* error);
 };
 
 const char* const kEngineGroup = "Port and engine options:";
 const char* const kPublishGroup = "Publishing to an MQTT broker:";
+
+// The --publish options all go to the publisher's settings, by name.
+void TakePublishSetting(const OptionDef& def, const std::string& value, Seen* seen,
+                        std::string* error) {
+    SetPublishOption(def.name, value, &seen->options.publish, error);
+}
 
 // The engine's own options. The plug-ins' options come first in the help, their settings
 // after these (EngineOptionTable).
@@ -92,7 +98,7 @@ const std::vector<EngineRow>& EngineRows() {
           MachineHasKernelPorts() ? "sudo pinwork-cli --direct-io --port 0x378 status"
                                   : "pinwork-cli --direct-io --port 0x378 status",
           MachineHasKernelPorts() ? "sudo pinwork --direct-io" : "pinwork --direct-io"},
-         [](const std::string&, Seen* seen, std::string* error) {
+         [](const OptionDef&, const std::string&, Seen* seen, std::string* error) {
              ChooseBackend("--direct-io", PortBackendKind::kDirect, seen, error);
          }},
         {{"--lpt1", 0, ValueKind::kText, "PORT", "", kEngineGroup,
@@ -103,20 +109,20 @@ const std::vector<EngineRow>& EngineRows() {
                 "(0xD010)",
           "pinwork-cli --lpt1 0xD010 ports",
           MachineHasKernelPorts() ? "pinwork --lpt1 /dev/parport0" : "pinwork --lpt1 0xD010"},
-         [](const std::string& value, Seen* seen, std::string* error) {
+         [](const OptionDef&, const std::string& value, Seen* seen, std::string* error) {
              TakeNamedPort("--lpt1", value, &seen->options.lpt[0], error);
          }},
         {{"--lpt2", 0, ValueKind::kText, "PORT", "", kEngineGroup,
           "the real port behind LPT2, as --lpt1 for LPT1",
           "pinwork-cli --lpt2 0xE000 --port LPT2 status", "pinwork --lpt2 0xE000"},
-         [](const std::string& value, Seen* seen, std::string* error) {
+         [](const OptionDef&, const std::string& value, Seen* seen, std::string* error) {
              TakeNamedPort("--lpt2", value, &seen->options.lpt[1], error);
          }},
         {{"--trace", 't', ValueKind::kFile, "FILE", "", kEngineGroup,
           "write every line change of the port to FILE as a Value Change Dump (GTKWave, "
           "PulseView, sigrok-cli)",
           "pinwork-cli --bench -t run.vcd monitor --count 10", "pinwork --bench --trace run.vcd"},
-         [](const std::string& value, Seen* seen, std::string* error) {
+         [](const OptionDef&, const std::string& value, Seen* seen, std::string* error) {
              if (value.empty()) *error = "--trace needs a file name";
              else seen->options.traceFile = value;
          }},
@@ -125,7 +131,7 @@ const std::vector<EngineRow>& EngineRows() {
           "time since the start of the run (wall)",
           "pinwork-cli --bench -t run.vcd --trace-clock wall adc",
           "pinwork --bench -t run.vcd --trace-clock wall"},
-         [](const std::string& value, Seen* seen, std::string* error) {
+         [](const OptionDef&, const std::string& value, Seen* seen, std::string* error) {
              seen->traceClock = true;
              if (value == "access" || value == "wall") seen->options.traceWallClock = value == "wall";
              else *error = "--trace-clock: " + Quoted(value) + " is none of access, wall";
@@ -134,27 +140,27 @@ const std::vector<EngineRow>& EngineRows() {
           "say each step of opening the port and loading the panels on stderr; twice (-vv): "
           "also each access to the port's registers",
           "pinwork-cli -vv --bench status", "pinwork -v --bench"},
-         [](const std::string&, Seen* seen, std::string*) {
+         [](const OptionDef&, const std::string&, Seen* seen, std::string*) {
              seen->options.verbose = std::min(seen->options.verbose + 1, 2);
          }},
         {{"--help", 'h', ValueKind::kNone, "", "", kEngineGroup, "show this text and exit",
           "pinwork-cli --help", "pinwork --help"},
-         [](const std::string&, Seen* seen, std::string*) { seen->options.help = true; }},
+         [](const OptionDef&, const std::string&, Seen* seen, std::string*) { seen->options.help = true; }},
         {{"--version", 'V', ValueKind::kNone, "", "", kEngineGroup,
           "show the version and exit", "pinwork-cli --version", "pinwork --version"},
-         [](const std::string&, Seen* seen, std::string*) { seen->options.version = true; }},
+         [](const OptionDef&, const std::string&, Seen* seen, std::string*) { seen->options.version = true; }},
         {{"--bus-view", 0, ValueKind::kNone, "", "", "Extra windows:",
           "open the bus view at start: the port's lines as a logic analyzer shows them, the "
           "converters' words decoded, and a chart of the ADC and DAC volts. Ctrl+L opens it "
           "from any window of the program at any time",
           "", "pinwork --bench --bus-view", kPanelProgram},
-         [](const std::string&, Seen* seen, std::string*) { seen->options.busView = true; }},
+         [](const OptionDef&, const std::string&, Seen* seen, std::string*) { seen->options.busView = true; }},
         {{"--serve", 0, ValueKind::kOptionalText, "[ADDRESS:PORT]", "", "Remote control:",
           "serve the operator panel as an SCPI instrument on a TCP socket (default "
           "127.0.0.1:5025); while a client holds control the panel shows Remote, and Alt+C "
           "(Local) gives it back",
           "", "pinwork --bench --serve 127.0.0.1:5025", kPanelProgram},
-         [](const std::string& value, Seen* seen, std::string*) {
+         [](const OptionDef&, const std::string& value, Seen* seen, std::string*) {
              seen->options.serve = true;
              seen->options.serveAddress = value;
          }},
@@ -166,60 +172,46 @@ const std::vector<EngineRow>& EngineRows() {
           "retained",
           "pinwork-cli monitor --publish mqtt://broker/lab/b1",
           "pinwork --publish mqtt://broker/lab/b1"},
-         [](const std::string& value, Seen* seen, std::string* error) {
-             SetPublishOption("--publish", value, &seen->options.publish, error);
-         }},
+         TakePublishSetting},
         {{"--publish-only", 0, ValueKind::kNone, "", "", kPublishGroup,
           "the rows to the broker only, none on standard output",
           "pinwork-cli monitor --publish mqtt://broker/lab/b1 --publish-only", "",
           kCommandLineTool},
-         [](const std::string& value, Seen* seen, std::string* error) {
-             SetPublishOption("--publish-only", value, &seen->options.publish, error);
-         }},
+         TakePublishSetting},
         {{"--publish-qos", 0, ValueKind::kWord, "0|1", "0 1", kPublishGroup,
           "1 (default): each row is kept until the broker has it; 0: each is sent once, and "
           "rows can be lost",
           "pinwork-cli monitor --publish mqtt://broker/lab/b1 --publish-qos 0",
           "pinwork --publish mqtt://broker/lab/b1 --publish-qos 0"},
-         [](const std::string& value, Seen* seen, std::string* error) {
-             SetPublishOption("--publish-qos", value, &seen->options.publish, error);
-         }},
+         TakePublishSetting},
         {{"--publish-ca", 0, ValueKind::kFile, "FILE", "", kPublishGroup,
           "the CA certificate of the broker's certificate (default: the system's CA store)",
           "pinwork-cli monitor --publish mqtts://broker/lab/b1 --publish-ca ca.pem",
           "pinwork --publish mqtts://broker/lab/b1 --publish-ca ca.pem"},
-         [](const std::string& value, Seen* seen, std::string* error) {
-             SetPublishOption("--publish-ca", value, &seen->options.publish, error);
-         }},
+         TakePublishSetting},
         {{"--publish-password-file", 0, ValueKind::kFile, "FILE", "", kPublishGroup,
           "the broker password: the first line of FILE (else the environment variable "
           "PINWORK_MQTT_PASSWORD; never in the URL, which the process list shows)",
           "pinwork-cli monitor --publish mqtt://me@h/b1 --publish-password-file pw",
           "pinwork --publish mqtt://me@broker/lab/b1 --publish-password-file pw"},
-         [](const std::string& value, Seen* seen, std::string* error) {
-             SetPublishOption("--publish-password-file", value, &seen->options.publish, error);
-         }},
+         TakePublishSetting},
         {{"--publish-buffer", 0, ValueKind::kText, "ROWS", "", kPublishGroup,
           "rows kept until the broker acknowledges them (default 10000; 1 to 1000000); past "
           "that, rows are dropped, counted and said",
           "pinwork-cli monitor --publish mqtt://broker/lab/b1 --publish-buffer 1000",
           "pinwork --publish mqtt://broker/lab/b1 --publish-buffer 100000"},
-         [](const std::string& value, Seen* seen, std::string* error) {
-             SetPublishOption("--publish-buffer", value, &seen->options.publish, error);
-         }},
+         TakePublishSetting},
         {{"--publish-wait", 0, ValueKind::kText, "SECONDS", "", kPublishGroup,
           "how long to wait for the broker at the start and at the end of the run (default 5; "
           "0 to 3600)",
           "pinwork-cli monitor --publish mqtt://broker/lab/b1 --publish-wait 30",
           "pinwork --publish mqtt://broker/lab/b1 --publish-wait 30"},
-         [](const std::string& value, Seen* seen, std::string* error) {
-             SetPublishOption("--publish-wait", value, &seen->options.publish, error);
-         }},
+         TakePublishSetting},
         {{"--quit-after", 0, ValueKind::kText, "MS", "", "Timing:",
           "end the program MS milliseconds after its event loop starts, its first panel "
           "shown (start-up timing)",
           "", "pinwork --bench --quit-after 2000", kPanelProgram},
-         [](const std::string& value, Seen* seen, std::string* error) {
+         [](const OptionDef&, const std::string& value, Seen* seen, std::string* error) {
              unsigned long ms = 0;
              if (ParseDecimal(value, kMaxQuitAfterMs, &ms))
                  seen->options.quitAfterMs = static_cast<int>(ms);
@@ -285,7 +277,7 @@ void EngineOptionReader::Take(const OptionDef& option, const std::string& value,
                               std::string* error) {
     for (const EngineRow& row : EngineRows()) {
         if (&row.def == &option) {
-            row.take(value, seen_.get(), error);
+            row.take(row.def, value, seen_.get(), error);
             return;
         }
     }

@@ -262,6 +262,12 @@ void LineServer::Pump() {
         if (done || now - c->lastInput > limits_.idleSeconds) Drop(id);
     }
     // Closed last, after every callback that might still name them has run.
+    CloseDoomed();
+}
+
+// The clients dropped so far: their sockets closed and the protocol told. A Disconnected
+// callback may drop others, which are closed in the same call.
+void LineServer::CloseDoomed() {
     while (!doomed_.empty()) {
         std::vector<int> doomed;
         doomed.swap(doomed_);
@@ -297,17 +303,7 @@ void LineServer::Close() {
         if (!c.closing) doomed_.push_back(id);
         c.closing = true;
     }
-    while (!doomed_.empty()) {
-        std::vector<int> doomed;
-        doomed.swap(doomed_);
-        for (const int id : doomed) {
-            const auto it = clients_.find(id);
-            if (it == clients_.end()) continue;
-            close(it->second.fd);
-            clients_.erase(it);
-            protocol_->Disconnected(id);
-        }
-    }
+    CloseDoomed();
     if (listenFd_ >= 0) close(listenFd_);
     listenFd_ = -1;
 }

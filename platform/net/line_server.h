@@ -95,6 +95,7 @@ private:
     void Deliver(int id);
     void Write(int id, Client& c);
     void Drop(int id);
+    void CloseDoomed();
     Client* Find(int id);
 
     LineProtocol* protocol_;

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QElapsedTimer>
 
@@ -20,21 +22,30 @@
 
 namespace {
 
-class TracedPanels : public AppTest {};
+class TracedPanels : public AppTest {
+protected:
+    // The panels on the bench with the line trace that `trace` (the options after --bench)
+    // asks for, LPT1 chosen and converter mode on: every tick clocks the SPI bus, so every
+    // tick changes lines.
+    void StartTracedConverterMode(std::vector<std::string> trace) {
+        trace.insert(trace.begin(), "--bench");
+        const ParsedOptions parsed = ParseEngineOptions(trace, false);
+        ASSERT_EQ(parsed.error, "");
+        std::string error;
+        ASSERT_TRUE(ApplyEngineOptions(parsed.options, &error)) << error;
+        ui::FlushTraceWhenIdle();
+        LoadBothPanels();
+        ASSERT_TRUE(ui_testing::OperatorSetValue(App.SelectionPanel, SELECT_PORT, 0));  // LPT1
+        ASSERT_TRUE(ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_MODE, 1));
+    }
+};
 
 TEST_F(TracedPanels, TicksAreAHundredMillisecondsApartOnTheWallClock) {
     TempDir dir;
     const auto vcd = dir.path() / "panel.vcd";
-    const ParsedOptions parsed =
-        ParseEngineOptions({"--bench", "--trace", vcd.string(), "--trace-clock", "wall"}, false);
-    ASSERT_EQ(parsed.error, "");
+    ASSERT_NO_FATAL_FAILURE(
+        StartTracedConverterMode({"--trace", vcd.string(), "--trace-clock", "wall"}));
     std::string error;
-    ASSERT_TRUE(ApplyEngineOptions(parsed.options, &error)) << error;
-    ui::FlushTraceWhenIdle();
-    LoadBothPanels();
-    ASSERT_TRUE(ui_testing::OperatorSetValue(App.SelectionPanel, SELECT_PORT, 0));  // LPT1
-    // Converter mode: every tick clocks the SPI bus, so every tick changes lines.
-    ASSERT_TRUE(ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_MODE, 1));
     ui::SetQuitAfter(450);  // four or five ticks of the operator panel's timer
     RunUserInterface();
     ui::SetQuitAfter(-1);
@@ -87,14 +98,8 @@ private:
 TEST_F(TracedPanels, ATraceThatFailsMidRunIsSaidInTheWindowOnce) {
     TempDir dir;
     const auto vcd = dir.path() / "panel.vcd";
-    const ParsedOptions parsed = ParseEngineOptions({"--bench", "--trace", vcd.string()}, false);
-    ASSERT_EQ(parsed.error, "");
+    ASSERT_NO_FATAL_FAILURE(StartTracedConverterMode({"--trace", vcd.string()}));
     std::string error;
-    ASSERT_TRUE(ApplyEngineOptions(parsed.options, &error)) << error;
-    ui::FlushTraceWhenIdle();
-    LoadBothPanels();
-    ASSERT_TRUE(ui_testing::OperatorSetValue(App.SelectionPanel, SELECT_PORT, 0));  // LPT1
-    ASSERT_TRUE(ui_testing::OperatorSetValue(App.OperatorPanel, OPERATOR_MODE, 1));
     popups_.clear();
     {
         // A few hundred bytes past what is on disk: the first converter-mode tick goes past.
