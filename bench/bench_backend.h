@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "platform/core/backend_plugin.h"
+#include "platform/start/backend_plugin.h"
 
 namespace bench {
 

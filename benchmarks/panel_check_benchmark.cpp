@@ -15,9 +15,9 @@
 #include <QWidget>
 
 #include "platform/ui.h"
-#include "platform/ui/panel_file.h"
-#include "platform/ui/panel_schema.h"
-#include "platform/ui/panel_schema_text.h"
+#include "platform/ui/panel/panel_file.h"
+#include "platform/ui/panel/panel_schema.h"
+#include "platform/ui/panel/panel_schema_text.h"
 #include "platform/ui/ui_testing.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QFile>
 
 #include "platform/ui.h"
-#include "platform/ui/panel_schema.h"
+#include "platform/ui/panel/panel_schema.h"
 #include "platform/ui/ui_testing.h"
 
 namespace {

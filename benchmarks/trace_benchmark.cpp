@@ -14,7 +14,7 @@
 #include "app/state.h"
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/io.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/io/machine_ports.h"
 
 namespace cli {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/core/option_table.h"
 
 namespace cli {

@@ -1,7 +1,7 @@
 #include "cli/completion.h"
 
 #include "cli/args.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 
 namespace cli {
 namespace {

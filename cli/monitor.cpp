@@ -10,7 +10,7 @@
 #include "cli/pending_rows.h"
 #include "cli/row_buffer.h"
 #include "cli/run.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/core/process.h"
 #include "platform/core/stop_requests.h"
 #include "platform/net/publisher.h"

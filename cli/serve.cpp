@@ -5,7 +5,7 @@
 #include "app/state.h"
 #include "cli/commands.h"
 #include "cli/selftest.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/net/line_server.h"
 #include "port/spp.h"
 #include "scpi/service.h"

@@ -1,7 +1,7 @@
 // pinwork-cli --help, made from the tables of commands and options (args.h).
 #include "cli/run.h"
 
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/core/option_table.h"
 
 namespace cli {

@@ -6,7 +6,7 @@
 #include "app/state.h"
 #include "cli/selftest.h"
 #include "panel/operator.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/ui.h"
 #include "scpi/errors.h"
 #include "spi/spi.h"

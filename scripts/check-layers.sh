@@ -8,7 +8,7 @@
 #   platform/ and bench/     include of app/ port/ spi/ panel/ only the line leaves
 #   platform/                includes nothing of bench/
 #   bench/                   includes nothing of the engine's options
-#                            (platform/core/engine_options.h)
+#                            (platform/start/engine_options.h)
 #   Qt                       only in platform/ui/ and bench/ui/, so that pinwork-cli needs none
 #
 # A quoted include is taken relative to the including file first, then to the source root,
@@ -26,7 +26,7 @@ readonly INTERFACE=" platform/ui.h platform/io.h platform/fmt.h platform/memory.
 platform/engine.h "
 
 readonly NO_QT="app/ port/ spi/ panel/ include nothing of Qt"
-readonly QT_WINGS="only platform/ui/ and bench/ui/ include Qt"
+readonly QT_WINGS="only platform/ui/, platform/bus/ui/ and bench/ui/ include Qt"
 readonly ONLY_INTERFACE="app/ port/ spi/ panel/ include of platform/ only ui.h, io.h, fmt.h, \
 memory.h, engine.h"
 readonly ONLY_LEAVES="platform/ and bench/ include of app/ port/ spi/ panel/ only the line \
@@ -77,7 +77,7 @@ check_include() {  # file line delimiter target
     if [[ -z $in_tree ]] && is_qt "$target"; then
         case $file in
             app/* | port/* | spi/* | panel/*) fault "$file" "$line" "$shown" "$NO_QT" ;;
-            platform/ui/* | bench/ui/*) ;;
+            platform/ui/* | platform/bus/ui/* | bench/ui/*) ;;
             *) fault "$file" "$line" "$shown" "$QT_WINGS" ;;
         esac
         return
@@ -97,7 +97,7 @@ check_include() {  # file line delimiter target
                     fi ;;
                 bench/*)
                     [[ $file == platform/* ]] && fault "$file" "$line" "$shown" "$NO_BENCH" ;;
-                platform/core/engine_options.h)
+                platform/start/engine_options.h)
                     [[ $file == bench/* ]] && fault "$file" "$line" "$shown" "$NO_OPTIONS" ;;
             esac ;;
     esac

@@ -22,7 +22,7 @@
 #include "bench/bench.h"
 #include "bench/ui/bench_panel.h"
 #include "bench/ui/bench_placement.h"
-#include "platform/core/backend_plugin.h"
+#include "platform/start/backend_plugin.h"
 
 namespace {
 

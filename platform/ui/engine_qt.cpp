@@ -30,16 +30,16 @@
 #include <QWidget>
 
 #include "platform/engine.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/core/process.h"
-#include "platform/io/bus_recorder.h"
+#include "platform/bus/bus_recorder.h"
 #include "platform/io/port_backend.h"
-#include "platform/ui/accessible_controls.h"
-#include "platform/ui/bus_view.h"
+#include "platform/ui/controls/accessible_controls.h"
+#include "platform/bus/ui/bus_view.h"
 #include "platform/ui/gui_startup.h"
 #include "platform/ui/remote_panel.h"
-#include "platform/ui/stop_signals.h"
-#include "platform/ui/ui_engine.h"
+#include "platform/ui/posix/stop_signals.h"
+#include "platform/ui/panel/ui_engine.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "platform/core/stop_requests.h"
 #include "platform/net/remote_service.h"
-#include "platform/ui/ui_engine.h"
+#include "platform/ui/panel/ui_engine.h"
 
 namespace ui {
 namespace {

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/ui/timer_widget.h"
-#include "platform/ui/ui_engine.h"
+#include "platform/ui/controls/timer_widget.h"
+#include "platform/ui/panel/ui_engine.h"
 
 namespace ui_testing {
 namespace {

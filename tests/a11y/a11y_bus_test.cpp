@@ -21,7 +21,7 @@
 #include "bench/ui/bench_panel.h"
 #include "bus/bus_scene.h"
 #include "panels/app_fixture.h"
-#include "platform/ui/bus_view.h"
+#include "platform/bus/ui/bus_view.h"
 #include "support/accessibility_events.h"
 
 namespace {

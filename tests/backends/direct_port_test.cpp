@@ -1,7 +1,7 @@
 // The direct I/O backend. Its register work is shown against a fake processor; the real one
 // is only asked for permission, in a child process that has given up CAP_SYS_RAWIO, and no
 // port instruction is ever executed on this machine.
-#include "platform/io/direct_port.h"
+#include "platform/io/linux/direct_port.h"
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io/ppdev_port.h"
+#include "platform/io/linux/ppdev_port.h"
 
 namespace pinwork_test {
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/io/kernel_ports.h"
 #include "platform/memory.h"
 #include "temp_dir.h"

@@ -1,6 +1,6 @@
 // The ppdev backend against a fake of the kernel: a made-up /proc tree and /dev root in a
 // temporary directory, and an ioctl layer that logs every call and fails where told to.
-#include "platform/io/ppdev_port.h"
+#include "platform/io/linux/ppdev_port.h"
 
 #include <gtest/gtest.h>
 #include <linux/ppdev.h>

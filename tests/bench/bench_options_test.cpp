@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/bench_backend.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/io.h"
 #include "platform/memory.h"
 #include "port/spp_lines.h"

@@ -17,7 +17,7 @@
 
 #include "bench/bench.h"
 #include "bench/ui/bench_panel.h"
-#include "platform/core/backend_plugin.h"
+#include "platform/start/backend_plugin.h"
 #include "spi/spi_lines.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // a time-out, nothing outside the span.
 #include <gtest/gtest.h>
 
-#include "platform/ui/bus_chart_widget.h"
+#include "platform/bus/ui/bus_chart_widget.h"
 
 namespace {
 

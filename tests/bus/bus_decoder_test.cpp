@@ -7,8 +7,8 @@
 
 #include "bench/bench.h"
 #include "platform/io.h"
-#include "platform/io/bus_decoder.h"
-#include "platform/io/bus_recorder.h"
+#include "platform/bus/bus_decoder.h"
+#include "platform/bus/bus_recorder.h"
 #include "spi/spi.h"
 #include "support/recording_port.h"
 

@@ -18,9 +18,9 @@
 #include <sstream>
 
 #include "backends/temp_dir.h"
-#include "platform/io/bus_export.h"
-#include "platform/io/bus_recorder.h"
-#include "platform/io/bus_timeline.h"
+#include "platform/bus/bus_export.h"
+#include "platform/bus/bus_recorder.h"
+#include "platform/bus/bus_timeline.h"
 #include "spi/spi.h"
 
 namespace {

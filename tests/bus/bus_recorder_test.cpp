@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/io.h"
-#include "platform/io/bus_export.h"
-#include "platform/io/bus_recorder.h"
-#include "platform/io/bus_timeline.h"
+#include "platform/bus/bus_export.h"
+#include "platform/bus/bus_recorder.h"
+#include "platform/bus/bus_timeline.h"
 #include "spi/spi.h"
 #include "support/recording_port.h"
 

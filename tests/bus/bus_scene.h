@@ -12,12 +12,12 @@
 #include "app/state.h"
 #include "bench/bench.h"
 #include "platform/io.h"
-#include "platform/io/bus_recorder.h"
+#include "platform/bus/bus_recorder.h"
 #include "platform/io/port_backend.h"
 #include "platform/io/trace_port.h"
 #include "platform/memory.h"
 #include "platform/ui.h"
-#include "platform/ui/ui_engine.h"
+#include "platform/ui/panel/ui_engine.h"
 #include "platform/ui/ui_testing.h"
 
 namespace bus_scene {

@@ -30,9 +30,9 @@
 #include "backends/temp_dir.h"
 #include "bench/ui/bench_panel.h"
 #include "bus_scene.h"
-#include "platform/ui/bus_chart_widget.h"
-#include "platform/ui/bus_view.h"
-#include "platform/ui/bus_wave_widget.h"
+#include "platform/bus/ui/bus_chart_widget.h"
+#include "platform/bus/ui/bus_view.h"
+#include "platform/bus/ui/bus_wave_widget.h"
 
 namespace {
 

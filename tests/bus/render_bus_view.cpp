@@ -10,7 +10,7 @@
 #include <QApplication>
 
 #include "bus_scene.h"
-#include "platform/ui/bus_view.h"
+#include "platform/bus/ui/bus_view.h"
 
 int main(int argc, char* argv[]) {
     const bool dead = argc == 3 && std::string(argv[2]) == "dead";

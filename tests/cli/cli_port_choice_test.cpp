@@ -12,7 +12,7 @@
 #include "bench/bench_backend.h"
 #include "cli/commands.h"
 #include "fake_panels.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/io.h"
 #include "platform/memory.h"
 #include "platform/io/port_backend.h"

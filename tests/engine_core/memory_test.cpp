@@ -1,5 +1,5 @@
 #include "platform/memory.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 
 #include <gtest/gtest.h>
 

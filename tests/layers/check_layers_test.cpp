@@ -34,19 +34,19 @@ const std::vector<std::pair<const char*, const char*>> kCleanTree = {
     {"platform/fmt.h", ""},
     {"platform/memory.h", ""},
     {"platform/engine.h", ""},
-    {"platform/ui/ui_engine.h", "#include <QWidget>\n#include \"platform/ui.h\"\n"},
+    {"platform/ui/panel/ui_engine.h", "#include <QWidget>\n#include \"platform/ui.h\"\n"},
     {"platform/io/port_backend.h", "#include <cstdint>\n"},
     {"platform/io/trace_port.cpp",
      "#include \"platform/io/port_backend.h\"\n#include \"port/spp_lines.h\"\n"
      "#include \"../../spi/spi_lines.h\"\n"},
-    {"platform/core/engine_options.h", "#include \"platform/io/port_backend.h\"\n"},
-    {"platform/core/backend_plugin.h", ""},
+    {"platform/start/engine_options.h", "#include \"platform/io/port_backend.h\"\n"},
+    {"platform/start/backend_plugin.h", ""},
     {"bench/bench.h",
-     "#include \"platform/io/port_backend.h\"\n#include \"platform/core/backend_plugin.h\"\n"
+     "#include \"platform/io/port_backend.h\"\n#include \"platform/start/backend_plugin.h\"\n"
      "#include \"port/spp_lines.h\"\n#include \"spi/spi_lines.h\"\n"
      "#include \"platform/memory.h\"\n"},
     {"bench/ui/bench_panel.cpp", "#include <QLabel>\n#include \"bench/bench.h\"\n"},
-    {"cli/run.cpp", "#include \"app/state.h\"\n#include \"platform/core/engine_options.h\"\n"},
+    {"cli/run.cpp", "#include \"app/state.h\"\n#include \"platform/start/engine_options.h\"\n"},
 };
 
 using layers_test::Outcome;
@@ -117,8 +117,8 @@ const PlantedCase kPlanted[] = {
     {"QtOldStyleHeader", "spi/spi.cpp", "#include <qglobal.h>", kNoQt},
     {"QtInQuotes", "port/spp.cpp", "#include \"QString\"", kNoQt},
     {"SpacedDirective", "app/state.h", "  #  include <QObject>", kNoQt},
-    {"ToolkitInside", "app/main.cpp", "#include \"platform/ui/ui_engine.h\"", kInterface},
-    {"EngineOptions", "port/spp.cpp", "#include \"platform/core/engine_options.h\"", kInterface},
+    {"ToolkitInside", "app/main.cpp", "#include \"platform/ui/panel/ui_engine.h\"", kInterface},
+    {"EngineOptions", "port/spp.cpp", "#include \"platform/start/engine_options.h\"", kInterface},
     {"InsideByRelativePath", "app/main.cpp", "#include \"../platform/io/port_backend.h\"",
      kInterface},
     {"LeafWithLibraryHeader", "port/spp_lines.h", "#include <cstdint>", kLeaf},
@@ -130,10 +130,10 @@ const PlantedCase kPlanted[] = {
     {"BenchWithRegisterCode", "bench/bench.h", "#include \"port/spp.h\"", kOnlyLeaves},
     {"BenchPanelWithPanelCode", "bench/ui/bench_panel.cpp", "#include \"panel/operator.h\"",
      kOnlyLeaves},
-    {"EngineWithBench", "platform/core/engine_options.h", "#include \"bench/bench.h\"", kNoBench},
-    {"ToolkitWithBenchPanel", "platform/ui/ui_engine.h", "#include \"bench/ui/bench_panel.h\"",
+    {"EngineWithBench", "platform/start/engine_options.h", "#include \"bench/bench.h\"", kNoBench},
+    {"ToolkitWithBenchPanel", "platform/ui/panel/ui_engine.h", "#include \"bench/ui/bench_panel.h\"",
      kNoBench},
-    {"BenchWithEngineOptions", "bench/bench.h", "#include \"platform/core/engine_options.h\"",
+    {"BenchWithEngineOptions", "bench/bench.h", "#include \"platform/start/engine_options.h\"",
      kNoOptions},
     {"QtInPortIo", "platform/io/port_backend.h", "#include <QFile>", kQtWings},
     {"QtInBenchCore", "bench/bench.h", "#include <QTimer>", kQtWings},
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PlantedInclude, ::testing::ValuesIn(kPlanted),
 
 TEST_F(LayerTree, EveryFaultIsReportedAndCounted) {
     Plant("app/main.cpp", "#include <QWidget>");
-    Plant("bench/bench.h", "#include \"app/state.h\"\n#include \"platform/core/engine_options.h\"");
+    Plant("bench/bench.h", "#include \"app/state.h\"\n#include \"platform/start/engine_options.h\"");
     const Outcome run = CheckLayers(dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("app/main.cpp:3: error:"), std::string::npos) << run.output;

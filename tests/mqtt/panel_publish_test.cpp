@@ -16,7 +16,7 @@
 #include "bench/bench.h"
 #include "cli/output.h"
 #include "panel/operator.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/io.h"
 #include "platform/ui.h"
 #include "support/recording_port.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/args.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "platform/net/publish_options.h"
 
 namespace {

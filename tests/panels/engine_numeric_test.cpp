@@ -7,7 +7,7 @@
 
 #include "fixture_panels.h"
 #include "platform/ui.h"
-#include "platform/ui/numeric_widgets.h"
+#include "platform/ui/controls/numeric_widgets.h"
 #include "platform/ui/ui_testing.h"
 
 namespace {

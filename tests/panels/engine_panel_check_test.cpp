@@ -13,7 +13,7 @@
 
 #include "fixture_panels.h"
 #include "platform/ui.h"
-#include "platform/ui/ui_engine.h"
+#include "platform/ui/panel/ui_engine.h"
 #include "platform/ui/ui_testing.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "platform/ui/panel_text_guard.h"
+#include "platform/ui/panel/panel_text_guard.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QTest>
 
 #include "fixture_panels.h"
-#include "platform/core/backend_plugin.h"
+#include "platform/start/backend_plugin.h"
 #include "platform/ui.h"
-#include "platform/ui/ui_engine.h"
+#include "platform/ui/panel/ui_engine.h"
 #include "platform/ui/ui_testing.h"
 
 namespace {

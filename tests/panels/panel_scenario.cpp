@@ -19,8 +19,8 @@
 #include "platform/io/port_backend.h"
 #include "platform/memory.h"
 #include "platform/ui.h"
-#include "platform/ui/timer_widget.h"
-#include "platform/ui/ui_control.h"
+#include "platform/ui/controls/timer_widget.h"
+#include "platform/ui/controls/ui_control.h"
 #include "platform/ui/ui_testing.h"
 #include "support/recording_port.h"
 

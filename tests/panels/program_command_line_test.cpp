@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 #include "subprocess.h"
 
 namespace {

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/io/direct_port.h"
+#include "platform/io/linux/direct_port.h"
 #include "platform/memory.h"
-#include "platform/io/ppdev_port.h"
+#include "platform/io/linux/ppdev_port.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/args.h"
-#include "platform/core/engine_options.h"
+#include "platform/start/engine_options.h"
 
 namespace {
 
