@@ -11,12 +11,13 @@
 #include "platform/io.h"
 #include "port/spp.h"
 #include "spi/spi.h"
+#include "spi/spi_lines.h"
 
 namespace cli {
 namespace {
 
 // The converters' code step: both scale 2.5 V over 4096 steps on the way back to volts.
-constexpr double kCodesPerVolt = 4096.0 / FULL_SCALE_VOLTS;
+constexpr double kCodesPerVolt = CONVERTER_STEPS / FULL_SCALE_VOLTS;
 
 std::string MissingPort(int lptNumber) {
     // Off the bench the port table knows why the entry is 0 (the BIOS area unreadable, no

@@ -5,6 +5,7 @@
 
 #include "port/spp.h"
 #include "spi/spi.h"
+#include "spi/spi_lines.h"
 
 namespace cli {
 namespace {
@@ -152,7 +153,7 @@ void PrintAdc(std::FILE* out, OutputFormat format, double volts) {
     switch (format) {
     case OutputFormat::kText:
         std::fprintf(out, "ADC: %s V (code %d)%s\n", v.c_str(), code,
-                     code == 4095 ? ", full scale; an ADC that is not fitted reads this too, "
+                     code == CONVERTER_STEPS - 1 ? ", full scale; an ADC that is not fitted reads this too, "
                                     "its line floats high"
                                   : "");
         break;

@@ -7,7 +7,18 @@
 #include "cli/publish_tick.h"
 #include "platform/ui.h"
 #include "port/spp.h"
+#include "port/spp_lines.h"
 #include "spi/spi.h"
+#include "spi/spi_lines.h"
+
+namespace {
+
+// 1 where the register has the bit of `mask` set, else 0: an indicator's value.
+int BitOf(std::uint8_t reg, unsigned char mask) {
+    return (reg & mask) != 0 ? 1 : 0;
+}
+
+}  // namespace
 
 int Read(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
          int /*eventData2*/) {
@@ -22,7 +33,7 @@ int Read(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int 
     double adc = 0.0;
     if (mode != 0) {
         // Converter mode: data bits 4 to 7 carry the bus, only the low four reach the port.
-        InizailizeSpiBus(static_cast<std::uint8_t>(data & 0x0F));
+        InizailizeSpiBus(static_cast<std::uint8_t>(data & ~SPI_DATA_LINES));
         adc = GetADC();
         SetCtrlVal(App.OperatorPanel, OPERATOR_ADC, adc);
         double setPoint = 0.0;
@@ -35,10 +46,10 @@ int Read(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int 
     int statusPinLevels = 0;
     GetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_PIN_LEVELS, &statusPinLevels);
     const std::uint8_t status = ReadSppStatus(statusPinLevels);
-    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_BUSY, (status >> 7) & 1);
-    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_ACK, (status >> 6) & 1);
-    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_PAPER_END, (status >> 5) & 1);
-    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_SELECT, (status >> 4) & 1);
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_BUSY, BitOf(status, STATUS_BUSY));
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_ACK, BitOf(status, STATUS_ACK));
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_PAPER_END, BitOf(status, STATUS_PAPER_END));
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_SELECT, BitOf(status, STATUS_SELECT));
 
     int strobe = 0, autoFeed = 0, init = 0, selectIn = 0, ctrlPinLevels = 0;
     GetCtrlVal(App.OperatorPanel, OPERATOR_CTRL_STROBE, &strobe);

@@ -7,6 +7,7 @@
 #include "scpi/errors.h"
 #include "scpi/tree_table.h"
 #include "spi/spi.h"
+#include "spi/spi_lines.h"
 
 namespace scpi {
 namespace {
@@ -115,11 +116,11 @@ std::string FormatVolts(double volts) {
 int DacCodeFor(double volts) {
     if (!(volts <= FULL_SCALE_VOLTS)) volts = FULL_SCALE_VOLTS;
     if (volts < 0.0) volts = 0.0;
-    return static_cast<int>((volts / FULL_SCALE_VOLTS) * 4095.0);
+    return static_cast<int>((volts / FULL_SCALE_VOLTS) * (CONVERTER_STEPS - 1));
 }
 
 double DacVoltsOf(int code) {
-    return FULL_SCALE_VOLTS * (code / 4096.0);
+    return FULL_SCALE_VOLTS * (code / static_cast<double>(CONVERTER_STEPS));
 }
 
 }  // namespace scpi

@@ -16,7 +16,7 @@ void LineLow(std::uint8_t line) {
 }
 
 int ReadMiso() {
-    return (inp(App.StatusPort) >> 3) & 1;
+    return (inp(App.StatusPort) & SPI_MISO) != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ double GetADC() {
     LineHigh(SPI_CLK);
     LineLow(SPI_CLK);
 
-    for (int i = 11; i >= 0; --i) {
+    for (int i = CONVERTER_BITS - 1; i >= 0; --i) {
         LineHigh(SPI_CLK);
         if (ReadMiso() == 1) {
             code |= 1 << i;
@@ -60,7 +60,7 @@ double GetADC() {
     }
 
     LineHigh(SPI_ADC_CS);
-    return FULL_SCALE_VOLTS * (code / 4096.0);
+    return FULL_SCALE_VOLTS * (code / static_cast<double>(CONVERTER_STEPS));
 }
 
 double SetDAC(double volts) {
@@ -70,11 +70,11 @@ double SetDAC(double volts) {
     if (volts < 0.0) {
         volts = 0.0;
     }
-    const int code = static_cast<int>((volts / FULL_SCALE_VOLTS) * 4095.0);
+    const int code = static_cast<int>((volts / FULL_SCALE_VOLTS) * (CONVERTER_STEPS - 1));
 
     LineLow(SPI_CLK);
     LineLow(SPI_DAC_CS);
-    for (int i = 11; i >= 0; --i) {
+    for (int i = CONVERTER_BITS - 1; i >= 0; --i) {
         LineLow(SPI_CLK);
         // The data bit goes out with the clock low and is taken by the DAC on the rising edge.
         if ((code >> i) & 1) {
@@ -87,5 +87,5 @@ double SetDAC(double volts) {
     }
     LineLow(SPI_CLK);
     LineHigh(SPI_DAC_CS);  // the DAC latches the last 12 bits on this rising edge
-    return FULL_SCALE_VOLTS * (code / 4096.0);
+    return FULL_SCALE_VOLTS * (code / static_cast<double>(CONVERTER_STEPS));
 }

@@ -18,6 +18,8 @@ enum : unsigned char {
     SPI_MOSI = 0x40,
     SPI_DAC_CS = 0x80,
     SPI_MISO = 0x08,   // in the status register
+    // The four data-register bits the bus takes; the operator keeps the others (bits 0 to 3).
+    SPI_DATA_LINES = SPI_ADC_CS | SPI_CLK | SPI_MOSI | SPI_DAC_CS,
 };
 
 // Both converters are 12 bits wide with a full scale of 2.5 V: a code stands for
