@@ -2,8 +2,9 @@
 # Checks that the folders and their descriptions agree:
 #
 #   - every top-level folder (but build/ and hidden ones) and every folder inside platform/
-#     and bench/ has a row in the Layout table of docs/development.md;
-#   - each of them, but docs/, has a README.md saying what lives there;
+#     and bench/, at any depth, has a row in the Layout table of docs/development.md;
+#   - each of them, but docs/ and a system's own folder (linux/, posix/, win/, which the
+#     README of the folder above describes), has a README.md saying what lives there;
 #   - every folder the Layout table names exists.
 #
 # The table's rows are read from the first column after "## Layout": each `name/` in
@@ -38,15 +39,22 @@ listed=$(awk '
 [[ -f $table ]] || fault "$table" "missing"
 
 folders=()
-for dir in */ platform/*/ bench/*/; do
+for dir in */; do
     dir=${dir%/}
-    [[ -d $dir && $dir != build && $dir != build/* ]] && folders+=("$dir")
+    [[ -d $dir && $dir != build ]] && folders+=("$dir")
+done
+for top in platform bench; do
+    [[ -d $top ]] || continue
+    while IFS= read -r dir; do
+        folders+=("$dir")
+    done < <(find "$top" -mindepth 1 -type d ! -name '.*' | sort)
 done
 
 for dir in "${folders[@]}"; do
     if ! grep -qxF "$dir" <<<"$listed"; then
         fault "$table" "the Layout table has no row for $dir/"
     fi
+    case ${dir##*/} in linux | posix | win) continue ;; esac
     if [[ $dir != docs && ! -f $dir/README.md ]]; then
         fault "$dir/README.md" "missing: say what lives in $dir/ and what it may use"
     fi

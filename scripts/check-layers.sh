@@ -9,7 +9,21 @@
 #   platform/                includes nothing of bench/
 #   bench/                   includes nothing of the engine's options
 #                            (platform/start/engine_options.h)
-#   Qt                       only in platform/ui/ and bench/ui/, so that pinwork-cli needs none
+#   Qt                       only in platform/ui/, platform/bus/ui/ and bench/ui/, so that
+#                            pinwork-cli needs none
+#
+# and the engine's floors, each including of platform/ only its own folder, the interface
+# headers and the floors below it:
+#
+#   platform/core/           the ground: nothing else
+#   platform/io/             core/
+#   platform/net/            core/
+#   platform/bus/            core/, io/ (its window, bus/ui/, also ui/)
+#   platform/start/          core/, io/, net/: nothing of ui/ or bus/
+#   platform/ui/             anything but bus/: the bus view plugs in
+#   platform/ui/controls/    nothing of the panel engine, platform/ui/panel/
+#
+# and a system's own folder (linux/ or posix/, win/) includes nothing of the other's.
 #
 # A quoted include is taken relative to the including file first, then to the source root,
 # as the compiler finds it; an angle include is a library's. Each fault is one line
@@ -33,6 +47,18 @@ readonly ONLY_LEAVES="platform/ and bench/ include of app/ port/ spi/ panel/ onl
 leaves port/spp_lines.h, spi/spi_lines.h"
 readonly NO_BENCH="the engine (platform/) includes nothing of bench/"
 readonly NO_OPTIONS="bench/ includes nothing of the engine's options"
+readonly CORE_FLOOR="platform/core/ includes of platform/ only core/ and the interface headers"
+readonly IO_FLOOR="platform/io/ includes of platform/ only core/, io/ and the interface headers"
+readonly NET_FLOOR="platform/net/ includes of platform/ only core/, net/ and the interface \
+headers"
+readonly BUS_FLOOR="platform/bus/ includes of platform/ only core/, io/, bus/ and the \
+interface headers"
+readonly START_FLOOR="platform/start/ includes nothing of platform/ui/ or platform/bus/"
+readonly UI_NO_BUS="the panel toolkit (platform/ui/) includes nothing of platform/bus/"
+readonly CONTROLS_FLOOR="the controls (platform/ui/controls/) include nothing of the panel \
+engine (platform/ui/panel/)"
+readonly OS_FOLDERS="a system's folder (linux/ or posix/, win/) includes nothing of the \
+other's"
 
 faults=0
 checked=0
@@ -59,6 +85,51 @@ resolve() {  # including-file target
         [[ -f $2 ]] || in_tree=""
         path=$(realpath -m --relative-to="$root" "$2")
     fi
+}
+
+# Within platform/: the floor of `file` against the folder of `path`.
+check_floor() {  # file line shown path
+    local file=$1 line=$2 shown=$3 path=$4
+    [[ $path == platform/* ]] || return
+    [[ $INTERFACE == *" $path "* ]] && return
+    case $file in
+        platform/core/*)
+            [[ $path == platform/core/* ]] || fault "$file" "$line" "$shown" "$CORE_FLOOR" ;;
+        platform/io/*)
+            [[ $path == platform/core/* || $path == platform/io/* ]] ||
+                fault "$file" "$line" "$shown" "$IO_FLOOR" ;;
+        platform/net/*)
+            [[ $path == platform/core/* || $path == platform/net/* ]] ||
+                fault "$file" "$line" "$shown" "$NET_FLOOR" ;;
+        platform/bus/ui/*) ;;
+        platform/bus/*)
+            [[ $path == platform/core/* || $path == platform/io/* ||
+               ( $path == platform/bus/* && $path != platform/bus/ui/* ) ]] ||
+                fault "$file" "$line" "$shown" "$BUS_FLOOR" ;;
+        platform/start/*)
+            [[ $path == platform/ui/* || $path == platform/bus/* ]] &&
+                fault "$file" "$line" "$shown" "$START_FLOOR" ;;
+        platform/ui/*)
+            if [[ $path == platform/bus/* ]]; then
+                fault "$file" "$line" "$shown" "$UI_NO_BUS"
+            elif [[ $file == platform/ui/controls/* && $path == platform/ui/panel/* ]]; then
+                fault "$file" "$line" "$shown" "$CONTROLS_FLOOR"
+            fi ;;
+    esac
+    return 0
+}
+
+# The system whose folder holds `path`: posix for linux/ and posix/ (Linux is one of the
+# POSIX systems), win for win/, nothing elsewhere.
+system_of() {  # path
+    local part parts
+    IFS=/ read -r -a parts <<<"${1%/*}"
+    for part in "${parts[@]}"; do
+        case $part in
+            linux | posix) printf posix; return ;;
+            win) printf win; return ;;
+        esac
+    done
 }
 
 check_include() {  # file line delimiter target
@@ -99,8 +170,16 @@ check_include() {  # file line delimiter target
                     [[ $file == platform/* ]] && fault "$file" "$line" "$shown" "$NO_BENCH" ;;
                 platform/start/engine_options.h)
                     [[ $file == bench/* ]] && fault "$file" "$line" "$shown" "$NO_OPTIONS" ;;
-            esac ;;
+            esac
+            [[ $file == platform/* ]] && check_floor "$file" "$line" "$shown" "$path" ;;
     esac
+    local from to
+    from=$(system_of "$file")
+    to=$(system_of "$path")
+    if [[ -n $from && -n $to && $from != "$to" ]]; then
+        fault "$file" "$line" "$shown" "$OS_FOLDERS"
+    fi
+    return 0
 }
 
 while IFS= read -r -d '' file; do

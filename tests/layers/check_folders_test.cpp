@@ -69,6 +69,26 @@ TEST_F(FolderTree, AFolderWithoutItsRowFails) {
     }
 }
 
+// Deeper folders of the engine and the bench count too; a system's own folder needs its row
+// but is described by the README above it.
+TEST_F(FolderTree, NestedFoldersNeedTheirRowAndTheWingsTheirReadme) {
+    std::filesystem::create_directories(dir.path() / "platform/ui/linux");
+    Write("docs/development.md",
+          std::string(kLayout) + "\n## Layout\n\n| `platform/ui/linux/` | Linux only |\n");
+    Outcome run = Check();
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "check-folders: 6 folders, each described\n");
+
+    std::filesystem::create_directories(dir.path() / "platform/ui/panel");
+    run = Check();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1),
+              "docs/development.md: error: the Layout table has no row for platform/ui/panel/\n");
+    EXPECT_NE(run.output.find("platform/ui/panel/README.md: error: missing"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("platform/ui/linux/README.md"), std::string::npos) << run.output;
+}
+
 TEST_F(FolderTree, ARowWithoutItsFolderFails) {
     std::filesystem::remove_all(dir.path() / "bench");
     const Outcome run = Check();

@@ -34,12 +34,30 @@ const std::vector<std::pair<const char*, const char*>> kCleanTree = {
     {"platform/fmt.h", ""},
     {"platform/memory.h", ""},
     {"platform/engine.h", ""},
-    {"platform/ui/panel/ui_engine.h", "#include <QWidget>\n#include \"platform/ui.h\"\n"},
+    {"platform/ui/panel/ui_engine.h",
+     "#include <QWidget>\n#include \"platform/ui.h\"\n"
+     "#include \"platform/ui/controls/led_widget.h\"\n#include \"platform/start/engine_options.h\"\n"},
+    {"platform/ui/controls/led_widget.h", "#include <QWidget>\n#include \"platform/ui.h\"\n"},
+    {"platform/core/messages.h", "#include \"platform/fmt.h\"\n"},
+    {"platform/core/posix/clock.h", "#include \"platform/core/messages.h\"\n"},
+    {"platform/net/publisher.h", "#include \"platform/core/messages.h\"\n"},
+    {"platform/bus/bus_recorder.h",
+     "#include \"platform/io/port_backend.h\"\n#include \"platform/core/messages.h\"\n"
+     "#include \"spi/spi_lines.h\"\n"},
+    {"platform/bus/ui/bus_view.h",
+     "#include <QWidget>\n#include \"platform/bus/bus_recorder.h\"\n"
+     "#include \"platform/ui/panel/ui_engine.h\"\n"},
+    {"platform/io/linux/ppdev_port.cpp",
+     "#include \"platform/io/port_backend.h\"\n#include \"platform/core/posix/clock.h\"\n"},
+    {"platform/io/win/win_ports.h", ""},
+    {"platform/io/win/win_ports.cpp",
+     "#include \"platform/io/win/win_ports.h\"\n#include \"platform/io/port_backend.h\"\n"},
     {"platform/io/port_backend.h", "#include <cstdint>\n"},
     {"platform/io/trace_port.cpp",
      "#include \"platform/io/port_backend.h\"\n#include \"port/spp_lines.h\"\n"
      "#include \"../../spi/spi_lines.h\"\n"},
-    {"platform/start/engine_options.h", "#include \"platform/io/port_backend.h\"\n"},
+    {"platform/start/engine_options.h",
+     "#include \"platform/io/port_backend.h\"\n#include \"platform/net/publisher.h\"\n"},
     {"platform/start/backend_plugin.h", ""},
     {"bench/bench.h",
      "#include \"platform/io/port_backend.h\"\n#include \"platform/start/backend_plugin.h\"\n"
@@ -109,7 +127,20 @@ constexpr char kOnlyLeaves[] = "platform/ and bench/ include of app/ port/ spi/ 
                                "line leaves port/spp_lines.h, spi/spi_lines.h";
 constexpr char kNoBench[] = "the engine (platform/) includes nothing of bench/";
 constexpr char kNoOptions[] = "bench/ includes nothing of the engine's options";
-constexpr char kQtWings[] = "only platform/ui/ and bench/ui/ include Qt";
+constexpr char kQtWings[] = "only platform/ui/, platform/bus/ui/ and bench/ui/ include Qt";
+constexpr char kCoreFloor[] =
+    "platform/core/ includes of platform/ only core/ and the interface headers";
+constexpr char kIoFloor[] =
+    "platform/io/ includes of platform/ only core/, io/ and the interface headers";
+constexpr char kNetFloor[] =
+    "platform/net/ includes of platform/ only core/, net/ and the interface headers";
+constexpr char kBusFloor[] =
+    "platform/bus/ includes of platform/ only core/, io/, bus/ and the interface headers";
+constexpr char kStartFloor[] = "platform/start/ includes nothing of platform/ui/ or platform/bus/";
+constexpr char kToolkitNoBus[] = "the panel toolkit (platform/ui/) includes nothing of platform/bus/";
+constexpr char kControlsFloor[] =
+    "the controls (platform/ui/controls/) include nothing of the panel engine (platform/ui/panel/)";
+constexpr char kSystems[] = "a system's folder (linux/ or posix/, win/) includes nothing of the other's";
 
 const PlantedCase kPlanted[] = {
     {"QtInThePanelCode", "panel/operator.cpp", "#include <QTimer>", kNoQt},
@@ -138,6 +169,32 @@ const PlantedCase kPlanted[] = {
     {"QtInPortIo", "platform/io/port_backend.h", "#include <QFile>", kQtWings},
     {"QtInBenchCore", "bench/bench.h", "#include <QTimer>", kQtWings},
     {"QtInTheTool", "cli/run.cpp", "#include <QCoreApplication>", kQtWings},
+    {"QtInTheBusAnalysis", "platform/bus/bus_recorder.h", "#include <QObject>", kQtWings},
+    // The engine's floors, each against the one above it.
+    {"GroundWithPortIo", "platform/core/messages.h", "#include \"platform/io/port_backend.h\"",
+     kCoreFloor},
+    {"PortIoWithStartOptions", "platform/io/trace_port.cpp",
+     "#include \"platform/start/engine_options.h\"", kIoFloor},
+    {"PortIoByRelativePath", "platform/io/trace_port.cpp", "#include \"../net/publisher.h\"",
+     kIoFloor},
+    {"NetWithPortIo", "platform/net/publisher.h", "#include \"platform/io/port_backend.h\"",
+     kNetFloor},
+    {"BusWithToolkit", "platform/bus/bus_recorder.h", "#include \"platform/ui/panel/ui_engine.h\"",
+     kBusFloor},
+    {"BusWithItsWindow", "platform/bus/bus_recorder.h", "#include \"platform/bus/ui/bus_view.h\"",
+     kBusFloor},
+    {"StartWithBus", "platform/start/engine_options.h", "#include \"platform/bus/bus_recorder.h\"",
+     kStartFloor},
+    {"StartWithToolkit", "platform/start/engine_options.h",
+     "#include \"platform/ui/panel/ui_engine.h\"", kStartFloor},
+    {"ToolkitWithBus", "platform/ui/panel/ui_engine.h", "#include \"platform/bus/bus_recorder.h\"",
+     kToolkitNoBus},
+    {"ControlsWithPanelEngine", "platform/ui/controls/led_widget.h",
+     "#include \"platform/ui/panel/ui_engine.h\"", kControlsFloor},
+    {"LinuxWithWindows", "platform/io/linux/ppdev_port.cpp",
+     "#include \"platform/io/win/win_ports.h\"", kSystems},
+    {"WindowsWithPosix", "platform/io/win/win_ports.cpp", "#include \"platform/core/posix/clock.h\"",
+     kSystems},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PlantedInclude, ::testing::ValuesIn(kPlanted),
