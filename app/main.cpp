@@ -1,10 +1,12 @@
-// Start-up and shutdown: load both panels, show the port chooser with the ports the BIOS
-// recorded, and run the event loop until the operator closes the operator panel.
+// Start-up and shutdown: hand the program's tables to the engine, load both panels, show the
+// port chooser with the ports the BIOS recorded, and run the event loop until the operator
+// closes the operator panel.
 #include "app/pinwork.h"
 #include "app/state.h"
 #include "platform/ui.h"
 
 int PinworkMain() {
+    RegisterProgramTables();
     App.SelectionPanel = LoadPanel(0, "RavididedAzoz.uir", 1);
     if (App.SelectionPanel < 0) {
         return -1;

@@ -1,9 +1,10 @@
 // What the program needs of its two panel files: every control it reads or writes, by number,
 // widget, class and value type; the callbacks it binds and where; the properties its code
-// relies on. The engine checks each file against its table when the file loads, and the
-// tests load files against the same tables. docs/panels.md lists them for people who edit the
-// files in Qt Designer.
+// relies on. The engine checks each file against its table when the file loads (the table is
+// registered with the callbacks, callbacks.cpp), and the tests load files against the same
+// tables. docs/panels.md lists them for people who edit the files in Qt Designer.
 #include "app/controls.h"
+#include "app/pinwork.h"
 #include "platform/ui.h"
 
 namespace {

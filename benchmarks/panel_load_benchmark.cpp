@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 
+#include "app/pinwork.h"
 #include "platform/ui.h"
 #include "platform/ui/panel/panel_schema.h"
 #include "platform/ui/ui_testing.h"
@@ -47,6 +48,7 @@ BENCHMARK(BM_LoadPanel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     ui_testing::Application();
+    RegisterProgramTables();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/controls.h"
+#include "app/pinwork.h"
 #include "app/state.h"
 #include "bench/bench.h"
 #include "panel/operator.h"
@@ -185,6 +186,7 @@ BENCHMARK(BM_BusViewDraw)->Arg(600)->Arg(36000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    RegisterProgramTables();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -46,20 +46,20 @@ using CtrlCallbackPtr = int (*)(int panel, int control, int event, void* callbac
 using PanelCallbackPtr = int (*)(int panel, int event, void* callbackData, int eventData1,
                                  int eventData2);
 
-// The fixed registry of callbacks that panel resource files may name. The program defines
-// it; a name that is not in it makes the load fail. Exactly one of the two pointers is set.
+// The registry of callbacks that panel resource files may name: a fixed table the program
+// hands to the engine. A name that is not in it makes the load fail, as does any callback
+// name while no table has been registered. Exactly one of the two pointers is set.
 struct CallbackEntry {
     const char* name;
     CtrlCallbackPtr control;
     PanelCallbackPtr panel;
 };
-extern const CallbackEntry ProgramCallbacks[];
-extern const std::size_t ProgramCallbackCount;
 
 // What the program needs of each of its panel files, checked when the file loads: a file
 // that lacks any of it is refused as a faulty file is, with one line naming the file, the
-// control and the fault. The program defines the table; a file whose name (without its
-// directory) is no entry's is held to nothing of it.
+// control and the fault. The program hands the table to the engine; a file whose name
+// (without its directory) is no entry's, or any file while no table has been registered, is
+// held to nothing of it.
 enum ControlClass {
     CONTROL_NUMERIC,        // PwNumeric: an integer field
     CONTROL_REAL_NUMERIC,   // PwRealNumeric: a real-number field
@@ -101,8 +101,13 @@ struct PanelNeeds {
     const ControlNeed* controls;
     std::size_t controlCount;
 };
-extern const PanelNeeds ProgramPanelNeeds[];
-extern const std::size_t ProgramPanelNeedsCount;
+
+// The program's tables, handed to the engine before the first LoadPanel. The engine keeps
+// the pointers, not copies: a table must outlive every load. A later call replaces the table
+// for the panels loaded after it (a panel already loaded keeps the callbacks it was bound
+// to); a null table or a count of 0 registers none.
+void RegisterCallbacks(const CallbackEntry* table, std::size_t count);
+void RegisterPanelNeeds(const PanelNeeds* table, std::size_t count);
 
 // Loads resource `resource` of `fileName` as a hidden top-level panel (parent 0) and binds its
 // callbacks. A file named without a directory is looked for in the executable's directory,

@@ -19,6 +19,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     ui_testing::Application();
+    RegisterProgramTables();
     auto recorder = std::make_shared<BusRecorder>();
     if (!bus_scene::Start(recorder)) return 1;
     ui::SetTimerTickObserver(nullptr);         // the ticks are dated here

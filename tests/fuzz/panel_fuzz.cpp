@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include "app/pinwork.h"
 #include "mutator.h"
 #include "platform/ui.h"
 #include "platform/ui/ui_testing.h"
@@ -35,18 +37,13 @@ namespace {
 int NoCallback(int, int, int, void*, int, int) { return 0; }
 int NoPanelCallback(int, int, void*, int, int) { return 0; }
 
-}  // namespace
-
 // The panel files name the program's callbacks; here they do nothing.
-const CallbackEntry ProgramCallbacks[] = {
+const CallbackEntry kFuzzCallbacks[] = {
     {"Selected", NoCallback, nullptr},
     {"ChangeMode", NoCallback, nullptr},
     {"Read", NoCallback, nullptr},
     {"Quit", nullptr, NoPanelCallback},
 };
-const std::size_t ProgramCallbackCount = sizeof ProgramCallbacks / sizeof ProgramCallbacks[0];
-
-namespace {
 
 struct Options {
     unsigned long long seed = 1;
@@ -145,6 +142,9 @@ int main(int argc, char** argv) {
     for (const std::string& f : o.corpus) corpus.push_back(Slurp(f));
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     ui_testing::Application();
+    // The program's needs too, so that an input named as one of its files is held to them.
+    RegisterCallbacks(kFuzzCallbacks, std::size(kFuzzCallbacks));
+    RegisterPanelNeeds(ProgramPanelNeeds, ProgramPanelNeedsCount);
     std::ofstream log;
     if (!o.log.empty()) log.open(o.log, std::ios::app);
     signal(SIGALRM, OnHang);

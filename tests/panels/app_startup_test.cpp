@@ -160,6 +160,40 @@ TEST_F(StartUp, ClosingTheOperatorPanelEndsWithZeroAndOtherEventsChangeNothing) 
     EXPECT_TRUE(Visible(App.OperatorPanel)) << "the engine closes nothing itself";
 }
 
+// PinworkMain hands the program's tables to the engine before it loads a panel: with nothing
+// registered before it, both files load (their callbacks are bound), and afterwards a file
+// named as the operator panel's is held to what the program needs of it.
+TEST_F(StartUp, HandsTheProgramTablesToTheEngineBeforeTheFirstLoad) {
+    RegisterCallbacks(nullptr, 0);
+    RegisterPanelNeeds(nullptr, 0);
+    QStringList lines;
+    bool loopRan = false;
+    EXPECT_EQ(RunMain(&lines, &loopRan), 0);
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(loopRan);
+    EXPECT_GT(App.SelectionPanel, 0);
+    EXPECT_GT(App.OperatorPanel, 0);
+
+    QFile shipped(PINWORK_RESOURCE_DIR "/Pinwork.uir");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(shipped.readAll());
+    const QString quit = QStringLiteral("<property name=\"panelCallback\" stdset=\"0\">\n   "
+                                        "<string notr=\"true\">Quit</string>\n  </property>");
+    ASSERT_TRUE(xml.contains(quit));
+    xml.remove(quit);
+    QFile edited(dir_.filePath("Pinwork.uir"));
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write(xml.toUtf8());
+    edited.close();
+    ui_testing::SetPanelSearchDirs({dir_.path().toStdString()});
+    ::testing::internal::CaptureStderr();
+    EXPECT_LT(LoadPanel(0, "Pinwork.uir", 1), 0);
+    lines = Lines(::testing::internal::GetCapturedStderr());
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(": the panel has no panel callback: it must carry Quit"))
+        << lines[0].toStdString();
+}
+
 TEST_F(StartUp, ClosingTheSelectionPanelBeforeAChoiceEndsWithZero) {
     QObject guard;
     bool timedOut = false;

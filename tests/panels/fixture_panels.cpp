@@ -1,11 +1,14 @@
 #include "fixture_panels.h"
 
+#include <iterator>
+
 #include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <QWidget>
 #include <QFile>
 
+#include "app/pinwork.h"
 #include "platform/ui.h"
 #include "platform/ui/ui_testing.h"
 
@@ -45,11 +48,9 @@ int Nested(int panel, int control, int event, void*, int, int) {
 int Nothing(int, int, int, void*, int, int) { return 0; }
 int NothingForThePanel(int, int, void*, int, int) { return 0; }
 
-}  // namespace
-
 // The program's own callback names too, doing nothing, so that the loader's tests can load
 // the program's panel files against what the program needs of them (app/panel_needs.cpp).
-const CallbackEntry ProgramCallbacks[] = {
+const CallbackEntry kFixtureCallbacks[] = {
     {"Record", Record, nullptr},
     {"RecordPanel", nullptr, RecordPanel},
     {"StopOnTick", StopOnTick, nullptr},
@@ -59,7 +60,20 @@ const CallbackEntry ProgramCallbacks[] = {
     {"ChangeMode", Nothing, nullptr},
     {"Quit", nullptr, NothingForThePanel},
 };
-const std::size_t ProgramCallbackCount = sizeof ProgramCallbacks / sizeof ProgramCallbacks[0];
+
+// This table and the program's needs handed to the engine before any test runs.
+class FixtureTables : public ::testing::Environment {
+public:
+    void SetUp() override {
+        RegisterCallbacks(kFixtureCallbacks, std::size(kFixtureCallbacks));
+        RegisterPanelNeeds(ProgramPanelNeeds, ProgramPanelNeedsCount);
+    }
+};
+
+const ::testing::Environment* const kFixtureTables =
+    ::testing::AddGlobalTestEnvironment(new FixtureTables);
+
+}  // namespace
 
 std::string PanelXml(const std::string& widgets, const std::string& panelCallback,
                      const std::string& customWidgets) {

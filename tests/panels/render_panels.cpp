@@ -56,6 +56,7 @@ int main(int argc, char* argv[]) {
     const QString outDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(outDir);
     ui_testing::Application();
+    RegisterProgramTables();
     bench::Board& board = bench::TheBoard();
     SetPhysicalMemorySource([&board](std::uint32_t a, void* d, std::size_t n, std::string*) {
         return board.ReadPhysical(a, d, n);

@@ -13,10 +13,14 @@
 namespace ui {
 namespace {
 
+// The program's callback table (RegisterCallbacks); none until it is registered.
+const CallbackEntry* g_callbacks = nullptr;
+std::size_t g_callbackCount = 0;
+
 const CallbackEntry* FindCallback(const QString& name) {
-    for (std::size_t i = 0; i < ProgramCallbackCount; ++i) {
-        if (name == QLatin1String(ProgramCallbacks[i].name)) {
-            return &ProgramCallbacks[i];
+    for (std::size_t i = 0; i < g_callbackCount; ++i) {
+        if (name == QLatin1String(g_callbacks[i].name)) {
+            return &g_callbacks[i];
         }
     }
     return nullptr;
@@ -138,3 +142,8 @@ bool BindPanel(QWidget* root, LoadedPanel* panel, QString* fault) {
 }
 
 }  // namespace ui
+
+void RegisterCallbacks(const CallbackEntry* table, std::size_t count) {
+    ui::g_callbacks = count == 0 ? nullptr : table;
+    ui::g_callbackCount = table == nullptr ? 0 : count;
+}

@@ -17,6 +17,11 @@
 namespace ui {
 namespace {
 
+// The program's table of what it needs of its panel files (RegisterPanelNeeds); none until
+// it is registered.
+const PanelNeeds* g_needs = nullptr;
+std::size_t g_needsCount = 0;
+
 // A real numeric shows its number in fixed notation: beyond 10^15 a double no longer holds
 // every digit the field would show, and at 10^308 the field is 309 digits wide.
 constexpr double kRealLimit = 1e15;
@@ -286,8 +291,8 @@ private:
     // A callback the program binds to one control is carried by no other, on either panel.
     bool CallbacksInPlace(const PanelNeeds& needs) {
         std::map<QString, std::pair<const PanelNeeds*, const ControlNeed*>> owners;
-        for (std::size_t p = 0; p < ProgramPanelNeedsCount; ++p) {
-            const PanelNeeds& panel = ProgramPanelNeeds[p];
+        for (std::size_t p = 0; p < g_needsCount; ++p) {
+            const PanelNeeds& panel = g_needs[p];
             for (std::size_t i = 0; i < panel.controlCount; ++i) {
                 if (panel.controls[i].callback != nullptr) {
                     owners[QLatin1String(panel.controls[i].callback)] = {&panel, &panel.controls[i]};
@@ -317,8 +322,8 @@ private:
 
 const PanelNeeds* NeedsOfFile(const QString& fileName) {
     const QString name = QFileInfo(fileName).fileName();
-    for (std::size_t i = 0; i < ProgramPanelNeedsCount; ++i) {
-        if (name == QLatin1String(ProgramPanelNeeds[i].fileName)) return &ProgramPanelNeeds[i];
+    for (std::size_t i = 0; i < g_needsCount; ++i) {
+        if (name == QLatin1String(g_needs[i].fileName)) return &g_needs[i];
     }
     return nullptr;
 }
@@ -330,3 +335,8 @@ bool CheckPanelNeeds(QWidget* root, const LoadedPanel& panel, const PanelNeeds* 
 }
 
 }  // namespace ui
+
+void RegisterPanelNeeds(const PanelNeeds* table, std::size_t count) {
+    ui::g_needs = count == 0 ? nullptr : table;
+    ui::g_needsCount = table == nullptr ? 0 : count;
+}

@@ -1,5 +1,5 @@
-// A built panel checked against what the program needs of its file (ProgramPanelNeeds), and
-// every numeric of any panel against its own range.
+// A built panel checked against what the program needs of its file (the table handed over by
+// RegisterPanelNeeds), and every numeric of any panel against its own range.
 #pragma once
 
 #include <QString>
@@ -11,7 +11,8 @@ class QWidget;
 namespace ui {
 struct LoadedPanel;
 
-// The entry of ProgramPanelNeeds for `fileName` (its directory left off); null if none.
+// The entry of the registered needs table for `fileName` (its directory left off); null if
+// there is none, or no table is registered.
 const PanelNeeds* NeedsOfFile(const QString& fileName);
 
 // False, with the fault in one line, when a numeric's value lies outside its range or a real
