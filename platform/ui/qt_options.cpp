@@ -4,7 +4,9 @@
 
 namespace {
 
-// QApplication's and QGuiApplication's own, and those of the X11 platform plug-in.
+// QApplication's and QGuiApplication's own, and those of the X11 platform plug-in ("sync" was
+// an earlier Qt's: Qt 6.4 takes it nowhere and leaves it unused). tests/panels/qt_options_test
+// pins the list and which of them Qt takes where.
 constexpr const char* kWithValue[] = {
     "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
     "qwindowicon", "qwindowtitle", "session", "display", "geometry", "name", "title",
