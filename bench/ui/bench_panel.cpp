@@ -3,8 +3,6 @@
 // 20 Hz timer while shown and writes the board as soon as a control changes.
 #include "bench/ui/bench_panel.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,17 +12,16 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <vector>
 
 #include "bench/bench.h"
 #include "bench/converters.h"
+#include "bench/ui/bench_indicators.h"
 
 namespace bench {
 
@@ -54,139 +51,6 @@ QString PinName(const PinInfo& p) {
     QString name = QStringLiteral("Pin %1 %2").arg(p.pin).arg(QLatin1String(p.signal));
     if (*p.role) name += QStringLiteral(" (%1)").arg(QLatin1String(p.role));
     return name;
-}
-
-// A round lamp with the pin's level written beside it: lit and "high" for a high level. To
-// assistive technology it is one read-only indicator whose state is the level.
-class Lamp : public QWidget {
-public:
-    explicit Lamp(QWidget* parent) : QWidget(parent) {
-        const QFontMetrics fm = fontMetrics();
-        setFixedSize(kDot + kGap + fm.horizontalAdvance(QStringLiteral("high")) + 2,
-                     std::max(kDot, fm.height()));
-    }
-    bool high() const { return high_; }
-    void SetLevel(bool high) {
-        if (high == high_ && property("level").isValid()) return;
-        high_ = high;
-        setProperty("level", high);
-        setAccessibleDescription(LevelText());
-        QAccessible::State changed;
-        changed.checked = true;
-        QAccessibleStateChangeEvent event(this, changed);
-        QAccessible::updateAccessibility(&event);
-        update();
-    }
-    QString LevelText() const { return high_ ? QStringLiteral("high") : QStringLiteral("low"); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(40, 40, 40), 1));
-        painter.setBrush(high_ ? QColor(60, 220, 70) : QColor(45, 70, 50));
-        const double top = (height() - kDot) / 2.0;
-        painter.drawEllipse(QRectF(1.5, top + 1.5, kDot - 3.0, kDot - 3.0));
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(kDot + kGap, 0, width() - kDot - kGap, height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, LevelText());
-    }
-
-private:
-    static constexpr int kDot = 16;
-    static constexpr int kGap = 6;
-    bool high_ = false;
-};
-
-class LampAccessible : public QAccessibleWidget {
-public:
-    explicit LampAccessible(Lamp* lamp) : QAccessibleWidget(lamp, QAccessible::Indicator) {}
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return static_cast<Lamp*>(widget())->LevelText();
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
-        s.checkable = true;
-        s.checked = static_cast<Lamp*>(widget())->high();
-        return s;
-    }
-    QStringList actionNames() const override { return {}; }
-    void doAction(const QString&) override {}
-};
-
-constexpr const char* kReadout = "benchReadout";
-
-// A readout label: named for what it shows with its value ("DAC output voltage: 1.2500 V"),
-// its text readable as drawn, read-only.
-class ReadoutAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
-public:
-    explicit ReadoutAccessible(QLabel* l) : QAccessibleWidget(l, QAccessible::StaticText) {}
-    QString shown() const { return static_cast<QLabel*>(widget())->text(); }
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(t);
-    }
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return shown();
-        return QAccessibleWidget::text(t);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
-        return s;
-    }
-    QString text(int start, int end) const override {
-        const QString t = shown();
-        if (end < 0 || end > t.size()) end = static_cast<int>(t.size());
-        return start < 0 || start > end ? QString() : t.mid(start, end - start);
-    }
-    int characterCount() const override { return static_cast<int>(shown().size()); }
-    // Read, not edited: no caret, no selection, no character geometry.
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = *end = offset;
-        return {};
-    }
-};
-
-QAccessibleInterface* BenchFactory(const QString& key, QObject* object) {
-    if (key == QLatin1String("QLabel") && object->property(kReadout).toBool()) {
-        return new ReadoutAccessible(static_cast<QLabel*>(object));
-    }
-    if (key != QLatin1String("QWidget")) return nullptr;  // a Lamp has no class name of its own
-    auto* lamp = dynamic_cast<Lamp*>(object);
-    return lamp != nullptr ? new LampAccessible(lamp) : nullptr;
-}
-
-// A readout label, marked before assistive technology can ask about it.
-QLabel* Readout(const char* objectName, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setProperty(kReadout, true);
-    label->setObjectName(QLatin1String(objectName));
-    return label;
-}
-
-// A readout label tells assistive technology what it shows and its current value, e.g.
-// "DAC output voltage: 1.2500 V", and that its text changed; the text and the name change
-// only when the value does.
-void SetReadout(QLabel* label, const QString& what, const QString& value) {
-    const QString before = label->text();
-    if (before == value) return;
-    label->setText(value);
-    label->setAccessibleName(what + QStringLiteral(": ") + value);
-    QAccessibleTextUpdateEvent event(label, 0, before, value);
-    QAccessible::updateAccessibility(&event);
 }
 
 class BenchPanel : public QWidget {
@@ -233,11 +97,7 @@ BenchPanel::BenchPanel(Board& board) : board_(board) {
     setWindowTitle(QStringLiteral("pinwork bench"));
     setObjectName(QStringLiteral("benchPanel"));
     setAccessibleName(windowTitle());  // a screen reader names the window by its title
-    static const bool lampsInstalled = [] {
-        QAccessible::installFactory(BenchFactory);
-        return true;
-    }();
-    (void)lampsInstalled;
+    InstallIndicatorAccessibles();
     setAttribute(Qt::WA_QuitOnClose, false);  // closing the bench never ends the program
 
     auto* pinsRow = new QHBoxLayout;
