@@ -3,6 +3,8 @@
 #include <bit>
 #include <ctime>
 
+#include "platform/io/observed_port.h"
+
 BusRecorder::BusRecorder(std::size_t capacity)
     : ring_(std::bit_ceil(capacity < 2 ? std::size_t{2} : capacity)), mask_(ring_.size() - 1) {}
 
@@ -22,35 +24,19 @@ void BusRecorder::MarkTick(std::chrono::steady_clock::time_point when) {
 
 namespace {
 
-class RecordedPort final : public PortBackend {
+// Writes are recorded after they are made and reads with the byte they returned, so the record
+// follows the port's own order.
+class RecordedPort final : public ObservedPort<RecordedPort> {
 public:
     RecordedPort(std::unique_ptr<PortBackend> inner, std::shared_ptr<BusRecorder> recorder)
-        : inner_(std::move(inner)), recorder_(std::move(recorder)) {}
+        : ObservedPort(std::move(inner)), recorder_(std::move(recorder)) {}
 
     const BusRecorder* recorder() const { return recorder_.get(); }
-    std::unique_ptr<PortBackend> Release() { return std::move(inner_); }
-
-    // Writes are recorded after they are made and reads with the byte they returned, so the
-    // record follows the port's own order.
-    void WriteData(std::uint8_t value) override {
-        inner_->WriteData(value);
-        recorder_->Record(BusOp::kDataWrite, value);
-    }
-    std::uint8_t ReadData() override { return Read(BusOp::kDataRead, inner_->ReadData()); }
-    std::uint8_t ReadStatus() override { return Read(BusOp::kStatusRead, inner_->ReadStatus()); }
-    void WriteControl(std::uint8_t value) override {
-        inner_->WriteControl(value);
-        recorder_->Record(BusOp::kControlWrite, value);
-    }
-    std::uint8_t ReadControl() override { return Read(BusOp::kControlRead, inner_->ReadControl()); }
 
 private:
-    std::uint8_t Read(BusOp op, std::uint8_t value) {
-        recorder_->Record(op, value);
-        return value;
-    }
+    friend class ObservedPort<RecordedPort>;
+    void Observe(PortOp op, SppRegister, std::uint8_t value) { recorder_->Record(op, value); }
 
-    std::unique_ptr<PortBackend> inner_;
     std::shared_ptr<BusRecorder> recorder_;
 };
 

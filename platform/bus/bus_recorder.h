@@ -4,6 +4,19 @@
 //
 // The recorder is on the port only while it records (the bus view is open): then it costs
 // one store per access; closed, the port is exactly as it would be without it.
+//
+// Threads: none of it is locked or atomic. A recorder and every port it is put on belong to
+// the one thread that makes the port accesses, and the bus view must read it on that same
+// thread. In pinwork that is the GUI thread: the panels' callbacks and timer ticks make the
+// accesses, the engine marks the ticks as it delivers them, and the view starts and stops
+// the recorder from its show and hide events and reads it from its refresh timer, all on the
+// GUI thread between events, so no read ever meets a write. pinwork-cli puts no recorder on
+// its port. What is not safe: Record, MarkTick and SetRecording on one thread while another
+// reads end, begin, at or ticks (a torn sequence number, a ring entry half overwritten, a
+// deque reallocated under its reader); StartRecording and StopRecording on a thread other
+// than the one making the accesses (they swap the open port's backend, which outp and inp
+// read with no lock). A reader on another thread needs a hand-off of its own (a copy made on
+// the accessing thread), not a lock here: the per-access cost is one store.
 #pragma once
 
 #include <chrono>
@@ -14,15 +27,16 @@
 #include <memory>
 #include <vector>
 
+#include "platform/io/observed_port.h"
 #include "platform/io/port_backend.h"
 
 // One port access as a logic analyzer on the connector would see it: which register, and
-// the byte that was written to it or read from it.
-enum class BusOp : std::uint8_t { kDataWrite, kDataRead, kStatusRead, kControlWrite, kControlRead };
+// whether the byte was written to it or read from it (the observed port's own).
+using BusOp = PortOp;
 
 struct BusAccess {
     BusOp op;
-    std::uint8_t value;
+    std::uint8_t value;  // the byte written or read
 };
 
 // The start of a timer tick: the first access it made and when it began.

@@ -6,21 +6,17 @@
 #include <utility>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDialog>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "platform/bus/bus_export.h"
 #include "platform/ui/controls/accessible_controls.h"
 #include "platform/bus/ui/bus_chart_widget.h"
 #include "platform/bus/ui/bus_wave_widget.h"
@@ -269,46 +265,6 @@ void BusView::UpdateValues(BusClock::time_point) {
     if (wave_->accessibleDescription() != wave) wave_->setAccessibleDescription(wave);
     const QString chart = tr("Last %1 s. Latest: %2; %3").arg(span_->value()).arg(adc, dac);
     if (chart_->accessibleDescription() != chart) chart_->setAccessibleDescription(chart);
-}
-
-bool BusView::ExportCsv(const QString& path, QString* error) {
-    std::string why;
-    const bool ok = WriteBusCsv(timeline_, path.toStdString(), &why);
-    if (!ok && error != nullptr) *error = QString::fromStdString(why);
-    return ok;
-}
-
-// The picture is made in memory, then written as every export is: whole or not at all, with
-// the reason when not.
-bool BusView::ExportPng(const QString& path, QString* error) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!grab().save(&buffer, "PNG")) {
-        if (error != nullptr) *error = tr("cannot make the picture for %1").arg(path);
-        return false;
-    }
-    std::string why;
-    if (WriteExportFile(path.toStdString(), std::string_view(png.constData(), png.size()), &why)) {
-        return true;
-    }
-    if (error != nullptr) *error = QString::fromStdString(why);
-    return false;
-}
-
-bool BusView::ExportVcd(const QString& path, QString* error) {
-    std::string why;
-    const bool ok = WriteBusVcd(timeline_, shown_, path.toStdString(), &why);
-    if (!ok && error != nullptr) *error = QString::fromStdString(why);
-    return ok;
-}
-
-void BusView::AskAndExport(const QString& title, const QString& filter,
-                           bool (BusView::*write)(const QString&, QString*)) {
-    const QString path = QFileDialog::getSaveFileName(this, title, QString(), filter);
-    if (path.isEmpty()) return;
-    QString error;
-    if (!(this->*write)(path, &error)) QMessageBox::warning(this, title, error);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // The run's publisher on libmosquitto, the rows' way: the tick's queue, the feeder thread
 // that hands the rows to the library, the end of the run, and the calls of publisher.h.
-#include "platform/net/publisher_mosquitto.h"
+#include "platform/net/posix/publisher_mosquitto.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The publisher's side of the connection: whether the broker's port answers at all, the
 // library's callbacks (connected, refused, lost, acknowledged, its errors) and TOPIC/status.
-#include "platform/net/publisher_mosquitto.h"
+#include "platform/net/posix/publisher_mosquitto.h"
 
 #include <netdb.h>
 #include <poll.h>

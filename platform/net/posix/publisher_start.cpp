@@ -1,6 +1,6 @@
 // The publisher's start: the password, the client's options to libmosquitto (protocol,
 // will, login, TLS), the first connection, and what to say when it cannot be made.
-#include "platform/net/publisher_mosquitto.h"
+#include "platform/net/posix/publisher_mosquitto.h"
 
 #include <algorithm>
 #include <cerrno>
