@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backends/temp_dir.h"
 #include "cli/args.h"
 #include "run_cli.h"
 
@@ -254,9 +255,9 @@ TEST(CliConventions, TheHelpsExamplesWork) {
         EXPECT_NE(std::find(examples.begin(), examples.end(), def->example), examples.end());
         EXPECT_TRUE(Names(def->example, *def)) << def->example;
     }
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "pinwork-cli-help-examples";
-    std::filesystem::create_directories(dir);
+    // A directory of this run's own: test runs of other build trees may be going at once.
+    const TempDir temp;
+    const std::filesystem::path& dir = temp.path();
     int run = 0;
     for (const std::string& example : examples) {
         if (Has(example, "sudo") ||
@@ -279,7 +280,6 @@ TEST(CliConventions, TheHelpsExamplesWork) {
         ++run;
     }
     EXPECT_GE(run, 30);
-    std::filesystem::remove_all(dir);
     // No line of the help is wider than a terminal.
     for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
 }
