@@ -40,13 +40,21 @@ protected:
     }
 };
 
+// Under ThreadSanitizer the panels' first paint holds the operator panel's first tick back by
+// some 300 ms: the runs below that wait for ticks are that much longer there, to hold as many.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kFirstTickLateMs = 400;
+#else
+constexpr int kFirstTickLateMs = 0;
+#endif
+
 TEST_F(TracedPanels, TicksAreAHundredMillisecondsApartOnTheWallClock) {
     TempDir dir;
     const auto vcd = dir.path() / "panel.vcd";
     ASSERT_NO_FATAL_FAILURE(
         StartTracedConverterMode({"--trace", vcd.string(), "--trace-clock", "wall"}));
     std::string error;
-    ui::SetQuitAfter(450);  // four or five ticks of the operator panel's timer
+    ui::SetQuitAfter(450 + kFirstTickLateMs);  // four or five ticks of the operator panel's timer
     RunUserInterface();
     ui::SetQuitAfter(-1);
 
@@ -104,7 +112,7 @@ TEST_F(TracedPanels, ATraceThatFailsMidRunIsSaidInTheWindowOnce) {
     {
         // A few hundred bytes past what is on disk: the first converter-mode tick goes past.
         const FileSizeLimit limit(std::filesystem::file_size(vcd) + 256);
-        ui::SetQuitAfter(550);
+        ui::SetQuitAfter(550 + kFirstTickLateMs);
         RunUserInterface();
         ui::SetQuitAfter(-1);
         FinishEngine(&error);

@@ -2,7 +2,6 @@
 #include "platform/core/stop_requests.h"
 
 #include <poll.h>
-#include <sys/select.h>
 #include <time.h>
 
 #include <csignal>
@@ -44,7 +43,7 @@ StopRequests::StopRequests() {
     for (int i = 0; i < kStopCount; ++i) sigaction(kStopSignals[i], &action, &gOld[i]);
 }
 
-// The stop signals are blocked from here on and let through only inside pselect, so one that
+// The stop signals are blocked from here on and let through only inside ppoll, so one that
 // arrives between two waits ends the next wait at once instead of being lost before it.
 void StopRequests::Hold() {
     const sigset_t stops = StopSignalSet();
@@ -69,7 +68,10 @@ void StopRequests::WaitUntil(double deadline) const {
         timespec timeout{};
         timeout.tv_sec = static_cast<time_t>(left);
         timeout.tv_nsec = static_cast<long>((left - static_cast<double>(timeout.tv_sec)) * 1e9);
-        pselect(0, nullptr, nullptr, nullptr, &timeout, &gWaitMask);
+        // ppoll with no descriptors is a timed wait under the wait mask, as pselect is; it is
+        // used because ThreadSanitizer does not see pselect as a blocking call and would hold
+        // the stop signal's handler back until the wait after it.
+        ppoll(nullptr, 0, &timeout, &gWaitMask);
     }
 }
 
