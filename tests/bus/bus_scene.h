@@ -22,12 +22,9 @@
 
 namespace bus_scene {
 
-// Starts the program's panels on a fresh bench and chooses LPT1. With `recorder`, every port
-// opened is recorded and every tick marked; with `tracePath`, traced as --trace does. False
-// if a panel or the trace cannot be had.
-inline bool Start(const std::shared_ptr<BusRecorder>& recorder, const std::string& tracePath = {}) {
-    ui_testing::ResetEngine();
-    ui_testing::SetPanelSearchDirs({PINWORK_RESOURCE_DIR});
+// A fresh program state on a fresh bench: its BIOS words and its port behind every open, with
+// no decorator on it.
+inline void UseFreshBench() {
     App = ApplicationState{};
     bench::Board& board = bench::TheBoard();
     board.Reset();
@@ -40,6 +37,15 @@ inline bool Start(const std::shared_ptr<BusRecorder>& recorder, const std::strin
         return r;
     });
     SetPortDecorator(nullptr);
+}
+
+// Starts the program's panels on a fresh bench and chooses LPT1. With `recorder`, every port
+// opened is recorded and every tick marked; with `tracePath`, traced as --trace does. False
+// if a panel or the trace cannot be had.
+inline bool Start(const std::shared_ptr<BusRecorder>& recorder, const std::string& tracePath = {}) {
+    ui_testing::ResetEngine();
+    ui_testing::SetPanelSearchDirs({PINWORK_RESOURCE_DIR});
+    UseFreshBench();
     if (!tracePath.empty()) {
         std::string why;
         std::shared_ptr<VcdTrace> trace = OpenVcdTrace(tracePath, &why);

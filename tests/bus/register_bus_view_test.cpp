@@ -18,6 +18,7 @@
 #include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
+#include "bus/bus_scene.h"
 #include "bench/bench.h"
 #include "platform/bus/ui/bus_view.h"
 #include "platform/io.h"
@@ -46,18 +47,7 @@ protected:
         ui_testing::Application();
         ui_testing::ResetEngine();
         ui_testing::SetPanelSearchDirs({PINWORK_RESOURCE_DIR});
-        App = ApplicationState{};
-        bench::Board& board = bench::TheBoard();
-        board.Reset();
-        SetPhysicalMemorySource([&board](std::uint32_t a, void* d, std::size_t n, std::string*) {
-            return board.ReadPhysical(a, d, n);
-        });
-        SetPortFactory([&board](std::uint16_t) {
-            PortOpenResult r;
-            r.port = bench::OpenBenchPort(board);
-            return r;
-        });
-        SetPortDecorator(nullptr);
+        bus_scene::UseFreshBench();
         ui::SetTimerTickObserver(nullptr);
     }
     void TearDown() override {
