@@ -42,7 +42,7 @@ void ConfigureBoard(Board& board, const BenchOptions& options) {
     if (options.status) {
         // Bits 7..4 stand where the status register has the lines of those pins.
         for (const SppLine& line : SPP_LINES) {
-            if (line.reg == SPP_STATUS && (line.mask & 0xF0) != 0) {
+            if (line.reg == SPP_STATUS && (line.mask & STATUS_INDICATORS) != 0) {
                 board.SetStatusPin(line.pin, (*options.status & line.mask) != 0);
             }
         }

@@ -6,6 +6,7 @@
 
 #include "platform/core/messages.h"
 #include "platform/core/option_values.h"
+#include "port/spp_lines.h"
 
 namespace bench {
 
@@ -39,7 +40,7 @@ void TakeSetting(const std::string& name, const std::string& value, BenchOptions
         if (ParseDecimalVolts(value, &volts)) o->adcVolts = volts;
         else *error = "--bench-adc-volts: " + Quoted(value) + " is no voltage";
     } else if (name == "--bench-status") {
-        if (ParseNumber(value, true, 0xFF, &n) && (n & 0x0F) == 0) {
+        if (ParseNumber(value, true, 0xFF, &n) && (n & ~STATUS_INDICATORS) == 0) {
             o->status = static_cast<std::uint8_t>(n);
         } else {
             *error = "--bench-status: " + Quoted(value) +

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/state.h"
-#include "benchmarks/counting_port.h"
 #include "bench/bench.h"
+#include "benchmarks/counting_port.h"
 #include "platform/io.h"
 #include "platform/io/port_backend.h"
 #include "spi/spi.h"

@@ -12,8 +12,8 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "cli/run.h"
-#include "platform/start/engine_options.h"
 #include "platform/io.h"
+#include "platform/start/engine_options.h"
 #include "spi/spi.h"
 
 namespace {

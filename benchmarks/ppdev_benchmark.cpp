@@ -23,10 +23,10 @@
 #include "benchmarks/counting_port.h"
 #include "cli/commands.h"
 #include "cli/run.h"
-#include "platform/start/engine_options.h"
 #include "platform/io.h"
-#include "platform/io/port_backend.h"
 #include "platform/io/linux/ppdev_port.h"
+#include "platform/io/port_backend.h"
+#include "platform/start/engine_options.h"
 
 namespace {
 

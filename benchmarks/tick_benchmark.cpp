@@ -14,11 +14,11 @@
 #include "app/state.h"
 #include "bench/bench.h"
 #include "panel/operator.h"
-#include "platform/io.h"
 #include "platform/bus/bus_recorder.h"
+#include "platform/bus/ui/bus_view.h"
+#include "platform/io.h"
 #include "platform/io/port_backend.h"
 #include "platform/ui.h"
-#include "platform/bus/ui/bus_view.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "app/state.h"
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "platform/start/engine_options.h"
 #include "platform/io.h"
+#include "platform/start/engine_options.h"
 
 namespace {
 

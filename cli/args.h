@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/start/engine_options.h"
 #include "platform/core/option_table.h"
+#include "platform/start/engine_options.h"
 
 namespace cli {
 

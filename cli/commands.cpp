@@ -98,12 +98,12 @@ std::uint8_t ControlCommand(const ControlLines& lines, bool pinLevels) {
 }
 
 double AdcCommand(std::uint8_t dataBits) {
-    InizailizeSpiBus(static_cast<std::uint8_t>(dataBits & 0x0F));
+    InizailizeSpiBus(static_cast<std::uint8_t>(dataBits & SPI_FREE_DATA_LINES));
     return GetADC();
 }
 
 DacResult DacCommand(std::uint8_t dataBits, double volts) {
-    InizailizeSpiBus(static_cast<std::uint8_t>(dataBits & 0x0F));
+    InizailizeSpiBus(static_cast<std::uint8_t>(dataBits & SPI_FREE_DATA_LINES));
     DacResult result{};
     result.sentVolts = SetDAC(volts);
     result.code = static_cast<int>(std::lround(result.sentVolts * kCodesPerVolt));
@@ -115,7 +115,7 @@ DacResult DacCommand(std::uint8_t dataBits, double volts) {
 // DAC write, status read, control write.
 TickRow ConverterTick(const TickSettings& settings) {
     TickRow row{};
-    InizailizeSpiBus(static_cast<std::uint8_t>(settings.dataBits & 0x0F));
+    InizailizeSpiBus(static_cast<std::uint8_t>(settings.dataBits & SPI_FREE_DATA_LINES));
     row.adcVolts = GetADC();
     SetDAC(settings.dacVolts);
     row.status = ReadSppStatus(settings.statusPins ? 1 : 0);

@@ -10,10 +10,10 @@
 #include "cli/pending_rows.h"
 #include "cli/row_buffer.h"
 #include "cli/run.h"
-#include "platform/start/engine_options.h"
 #include "platform/core/process.h"
 #include "platform/core/stop_requests.h"
 #include "platform/net/publisher.h"
+#include "platform/start/engine_options.h"
 
 namespace cli {
 

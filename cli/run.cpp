@@ -9,10 +9,10 @@
 #include "cli/ports.h"
 #include "cli/selftest.h"
 #include "cli/serve.h"
-#include "platform/start/engine_options.h"
 #include "platform/core/messages.h"
 #include "platform/core/stop_requests.h"
 #include "platform/io/machine_ports.h"
+#include "platform/start/engine_options.h"
 #include "spi/spi.h"
 
 namespace cli {

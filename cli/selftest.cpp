@@ -7,16 +7,17 @@
 #include "cli/commands.h"
 #include "cli/output.h"
 #include "platform/io.h"
+#include "port/spp_lines.h"
 #include "spi/spi.h"
 
 namespace cli {
 namespace {
 
 // Bits 7 to 3 of the status register are the five input lines; the rest read as nothing.
-constexpr std::uint8_t kStatusLines = 0xF8;
+constexpr std::uint8_t kStatusLines = STATUS_LINES;
 // The four output lines of the control register; the bits above are direction and
 // interrupt enable, which are left alone.
-constexpr std::uint8_t kControlLines = 0x0F;
+constexpr std::uint8_t kControlLines = CONTROL_LINES;
 // Each line on and off at least once, alone and beside its neighbours.
 constexpr std::uint8_t kControlPatterns[] = {0x05, 0x0A, 0x0F, 0x00};
 

@@ -5,11 +5,12 @@
 #include "app/state.h"
 #include "cli/commands.h"
 #include "cli/selftest.h"
-#include "platform/start/engine_options.h"
 #include "platform/net/line_server.h"
+#include "platform/start/engine_options.h"
 #include "port/spp.h"
 #include "scpi/service.h"
 #include "spi/spi.h"
+#include "spi/spi_lines.h"
 
 namespace cli {
 
@@ -32,7 +33,7 @@ std::string PortField(const Request& r) {
 // The data register as the mode has it: the whole byte in register mode; in converter mode
 // the bus idle with the low four bits on data lines 0 to 3.
 void PortInstrument::WriteData() {
-    if (converter_) InizailizeSpiBus(static_cast<std::uint8_t>(data_ & 0x0F));
+    if (converter_) InizailizeSpiBus(static_cast<std::uint8_t>(data_ & SPI_FREE_DATA_LINES));
     else WriteSppData(data_);
 }
 
@@ -57,7 +58,7 @@ int PortInstrument::SelfTest(int* result, std::string* detail) {
     // In register mode the data register may hold a converter's chip select low, and the
     // ADC's output (pin 15, a status line) would change under the status check: the bus is
     // put idle first, as a converter-mode tick would have it.
-    InizailizeSpiBus(static_cast<std::uint8_t>(data_ & 0x0F));
+    InizailizeSpiBus(static_cast<std::uint8_t>(data_ & SPI_FREE_DATA_LINES));
     const SelfTestResult r = RunSelfTest(/*loopback=*/true);
     *result = r.Passed() ? 0 : 1;
     if (!r.StatusPassed()) *detail = "the status lines changed between reads";
@@ -108,7 +109,7 @@ int PortInstrument::ReadStatus(std::uint8_t* status) {
 
 int PortInstrument::SetConverterMode(bool converter) {
     converter_ = converter;
-    if (converter_) data_ &= 0x0F;  // data lines 4 to 7 become the bus
+    if (converter_) data_ &= SPI_FREE_DATA_LINES;  // data lines 4 to 7 become the bus
     WriteData();
     return 0;
 }

@@ -6,8 +6,9 @@
 #include <cctype>
 #include <string>
 
-#include "platform/start/engine_options.h"
 #include "platform/io/machine_ports.h"
+#include "platform/start/engine_options.h"
+#include "spi/spi_lines.h"
 
 namespace cli {
 
@@ -87,7 +88,7 @@ const std::vector<ToolRow>& ToolRows() {
           "pinwork-cli --bench adc --data 0b1010", "", kCommandLineTool, kConverters},
          [](const std::string& value, Request* r, std::string* error) {
              unsigned long n = 0;
-             if (ParseNumber(value, true, 0x0F, &n)) r->dataBits = static_cast<std::uint8_t>(n);
+             if (ParseNumber(value, true, SPI_FREE_DATA_LINES, &n)) r->dataBits = static_cast<std::uint8_t>(n);
              else
                  *error = "--data: " + Quoted(value) +
                           " is no value for data lines 0 to 3 (0..15, e.g. 10, 0xA, 0b1010; "

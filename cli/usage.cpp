@@ -1,8 +1,8 @@
 // pinwork-cli --help, made from the tables of commands and options (args.h).
 #include "cli/run.h"
 
-#include "platform/start/engine_options.h"
 #include "platform/core/option_table.h"
+#include "platform/start/engine_options.h"
 
 namespace cli {
 namespace {

@@ -33,7 +33,7 @@ int Read(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int 
     double adc = 0.0;
     if (mode != 0) {
         // Converter mode: data bits 4 to 7 carry the bus, only the low four reach the port.
-        InizailizeSpiBus(static_cast<std::uint8_t>(data & ~SPI_DATA_LINES));
+        InizailizeSpiBus(static_cast<std::uint8_t>(data & SPI_FREE_DATA_LINES));
         adc = GetADC();
         SetCtrlVal(App.OperatorPanel, OPERATOR_ADC, adc);
         double setPoint = 0.0;

@@ -34,12 +34,17 @@ enum : unsigned char {
     STATUS_ERROR = 0x08,      // pin 15
     STATUS_NO_PIN = 0x07,     // bits 2..0
     STATUS_INVERTED = STATUS_BUSY,
+    // The four lines the operator panel shows (bits 7..4); ERROR is the ADC's data line.
+    STATUS_INDICATORS = STATUS_BUSY | STATUS_ACK | STATUS_PAPER_END | STATUS_SELECT,
+    STATUS_LINES = STATUS_INDICATORS | STATUS_ERROR,   // bits 7..3, the five input lines
 
     CONTROL_STROBE = 0x01,    // pin 1, inverted
     CONTROL_AUTOFEED = 0x02,  // pin 14, inverted
     CONTROL_INIT = 0x04,      // pin 16
     CONTROL_SELECT_IN = 0x08, // pin 17, inverted
     CONTROL_INVERTED = CONTROL_STROBE | CONTROL_AUTOFEED | CONTROL_SELECT_IN,
+    // The four output lines; the bits above are direction and interrupt enable.
+    CONTROL_LINES = CONTROL_STROBE | CONTROL_AUTOFEED | CONTROL_INIT | CONTROL_SELECT_IN,
 };
 
 // Where a PC keeps its parallel ports: the BIOS records the base address of LPT1 and LPT2 in

@@ -10,6 +10,7 @@
 #include "platform/ui.h"
 #include "scpi/errors.h"
 #include "spi/spi.h"
+#include "spi/spi_lines.h"
 
 namespace scpi {
 namespace {
@@ -64,7 +65,7 @@ int PanelInstrument::Reset() {
 int PanelInstrument::SelfTest(int* result, std::string* detail) {
     std::uint8_t data = 0;
     GetCtrlVal(Panel(), OPERATOR_DATA, &data);
-    InizailizeSpiBus(static_cast<std::uint8_t>(data & 0x0F));
+    InizailizeSpiBus(static_cast<std::uint8_t>(data & SPI_FREE_DATA_LINES));
     const cli::SelfTestResult r = cli::RunSelfTest(/*loopback=*/true);
     *result = r.Passed() ? 0 : 1;
     if (!r.StatusPassed()) *detail = "the status lines changed between reads";
@@ -139,7 +140,7 @@ int PanelInstrument::ReadStatus(std::uint8_t* status) {
 int PanelInstrument::SetConverterMode(bool converter) {
     SetCtrlVal(Panel(), OPERATOR_MODE, converter ? 1 : 0);
     ChangeMode(Panel(), OPERATOR_MODE, EVENT_VAL_CHANGED, nullptr, 0, 0);
-    if (converter && Data() > 15) SetCtrlVal(Panel(), OPERATOR_DATA, static_cast<std::uint8_t>(Data() & 0x0F));
+    if (converter && Data() > 15) SetCtrlVal(Panel(), OPERATOR_DATA, static_cast<std::uint8_t>(Data() & SPI_FREE_DATA_LINES));
     return Setting();
 }
 

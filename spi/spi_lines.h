@@ -20,6 +20,7 @@ enum : unsigned char {
     SPI_MISO = 0x08,   // in the status register
     // The four data-register bits the bus takes; the operator keeps the others (bits 0 to 3).
     SPI_DATA_LINES = SPI_ADC_CS | SPI_CLK | SPI_MOSI | SPI_DAC_CS,
+    SPI_FREE_DATA_LINES = 0xFF ^ SPI_DATA_LINES,   // bits 0 to 3, the operator's in both modes
 };
 
 // Both converters are 12 bits wide with a full scale of 2.5 V: a code stands for

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/messages.h"
 #include "platform/core/verbose.h"
 #include "platform/io/port_backend.h"
-#include "platform/core/messages.h"
 
 namespace {
 

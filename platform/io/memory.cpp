@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/core/messages.h"
-#include "port/spp_lines.h"
 #include "platform/io/machine_ports.h"
+#include "port/spp_lines.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/start/backend_plugin.h"
 #include "platform/core/messages.h"
 #include "platform/core/option_table.h"
 #include "platform/core/option_values.h"
@@ -16,6 +15,7 @@
 #include "platform/io/machine_ports.h"
 #include "platform/memory.h"
 #include "platform/net/publish_options.h"
+#include "platform/start/backend_plugin.h"
 
 struct EngineOptions {
     PortBackendKind backend = PortBackendKind::kPpdev;

@@ -10,19 +10,19 @@
 #include <QGuiApplication>
 #include <QString>
 
-#include "platform/engine.h"
-#include "platform/start/engine_options.h"
 #include "platform/core/messages.h"
 #include "platform/core/process.h"
+#include "platform/engine.h"
 #include "platform/io/port_backend.h"
+#include "platform/start/engine_options.h"
 #include "platform/ui/controls/accessible_controls.h"
 #include "platform/ui/gui_startup.h"
+#include "platform/ui/panel/ui_engine.h"
+#include "platform/ui/posix/stop_signals.h"
 #include "platform/ui/program_help.h"
 #include "platform/ui/qt_options.h"
 #include "platform/ui/remote_panel.h"
 #include "platform/ui/tool_windows.h"
-#include "platform/ui/posix/stop_signals.h"
-#include "platform/ui/panel/ui_engine.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/start/engine_options.h"
 #include "platform/io/kernel_ports.h"
 #include "platform/memory.h"
+#include "platform/start/engine_options.h"
 #include "temp_dir.h"
 
 namespace {

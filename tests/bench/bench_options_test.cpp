@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench/bench_backend.h"
-#include "platform/start/engine_options.h"
 #include "platform/io.h"
 #include "platform/memory.h"
+#include "platform/start/engine_options.h"
 #include "port/spp_lines.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "platform/io.h"
 #include "platform/bus/bus_decoder.h"
 #include "platform/bus/bus_recorder.h"
+#include "platform/io.h"
 #include "spi/spi.h"
 #include "support/recording_port.h"
 

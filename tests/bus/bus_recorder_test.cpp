@@ -5,10 +5,10 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/io.h"
 #include "platform/bus/bus_export.h"
 #include "platform/bus/bus_recorder.h"
 #include "platform/bus/bus_timeline.h"
+#include "platform/io.h"
 #include "spi/spi.h"
 #include "support/recording_port.h"
 

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "app/state.h"
+#include "backends/temp_dir.h"
 #include "bench/bench.h"
-#include "platform/io.h"
 #include "platform/bus/bus_export.h"
 #include "platform/bus/bus_recorder.h"
 #include "platform/bus/bus_timeline.h"
+#include "platform/io.h"
 #include "platform/io/trace_port.h"
 #include "spi/spi.h"
-#include "backends/temp_dir.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "bench/bench_backend.h"
 #include "cli/commands.h"
 #include "fake_panels.h"
-#include "platform/start/engine_options.h"
 #include "platform/io.h"
-#include "platform/memory.h"
 #include "platform/io/port_backend.h"
+#include "platform/memory.h"
+#include "platform/start/engine_options.h"
 #include "platform/ui.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/ports.h"
-#include "platform/start/engine_options.h"
 #include "platform/io.h"
+#include "platform/start/engine_options.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "app/state.h"
-#include "bench/bench.h"
-#include "cli/selftest.h"
-#include "platform/io.h"
 #include "backends/fake_ppdev_kernel.h"
 #include "backends/temp_dir.h"
+#include "bench/bench.h"
 #include "cli/commands.h"
+#include "cli/selftest.h"
+#include "platform/io.h"
 #include "platform/io/port_backend.h"
 #include "support/recording_port.h"
 

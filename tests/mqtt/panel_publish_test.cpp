@@ -16,8 +16,8 @@
 #include "bench/bench.h"
 #include "cli/output.h"
 #include "panel/operator.h"
-#include "platform/start/engine_options.h"
 #include "platform/io.h"
+#include "platform/start/engine_options.h"
 #include "platform/ui.h"
 #include "support/recording_port.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/args.h"
-#include "platform/start/engine_options.h"
 #include "platform/net/publish_options.h"
+#include "platform/start/engine_options.h"
 
 namespace {
 

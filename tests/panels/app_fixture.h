@@ -13,8 +13,8 @@
 #include "app/state.h"
 #include "bench/bench.h"
 #include "platform/io.h"
-#include "platform/memory.h"
 #include "platform/io/port_backend.h"
+#include "platform/memory.h"
 #include "platform/ui.h"
 #include "platform/ui/ui_testing.h"
 

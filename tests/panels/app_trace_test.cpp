@@ -15,10 +15,10 @@
 #include "app_fixture.h"
 #include "backends/temp_dir.h"
 #include "cli/vcd_check.h"
-#include "platform/start/engine_options.h"
 #include "platform/net/publisher.h"
-#include "platform/ui/posix/stop_signals.h"
+#include "platform/start/engine_options.h"
 #include "platform/ui/panel/ui_engine.h"
+#include "platform/ui/posix/stop_signals.h"
 
 namespace {
 

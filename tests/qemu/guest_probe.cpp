@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "platform/io/linux/direct_port.h"
-#include "platform/memory.h"
 #include "platform/io/linux/ppdev_port.h"
+#include "platform/memory.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "platform/ui/controls/accessible_controls.h"
 #include "platform/bus/ui/bus_chart_widget.h"
 #include "platform/bus/ui/bus_wave_widget.h"
+#include "platform/ui/controls/accessible_controls.h"
 
 namespace ui {
 

@@ -7,8 +7,8 @@
 #include "platform/core/messages.h"
 #include "platform/core/verbose.h"
 #include "platform/io/linux/direct_port.h"
-#include "platform/io/port_backend.h"
 #include "platform/io/linux/ppdev_port.h"
+#include "platform/io/port_backend.h"
 
 // The BIOS data area of a machine whose /dev/mem this user may not read (no root, or kernel
 // lockdown), or that records no port where the kernel has one (a PCIe card): LPT1 and LPT2

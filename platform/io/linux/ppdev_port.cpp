@@ -14,9 +14,9 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/core/messages.h"
 #include "platform/core/verbose.h"
 #include "platform/io.h"
-#include "platform/core/messages.h"
 
 int PpdevKernelIoctl(int fd, unsigned long request, void* arg) {
     const int rc = ::ioctl(fd, request, arg);

@@ -1,8 +1,8 @@
 // The machine's ports on Windows: every real port goes through the port-I/O driver's DLL
 // (there is no other way for a user program), and the port list comes from the Plug and Play
 // registry, since Windows keeps the BIOS data area from user programs.
-#include "platform/io/machine_ports.h"
 #include "platform/core/verbose.h"
+#include "platform/io/machine_ports.h"
 #include "platform/io/port_backend.h"
 #include "platform/io/port_dll.h"
 #include "platform/io/port_list.h"

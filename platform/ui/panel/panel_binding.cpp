@@ -7,8 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "platform/ui/panel/panel_loader.h"
 #include "platform/ui.h"
+#include "platform/ui/panel/panel_loader.h"
 
 namespace ui {
 namespace {

@@ -10,14 +10,14 @@
 #include "platform/ui/controls/chooser_widget.h"
 #include "platform/ui/controls/led_widget.h"
 #include "platform/ui/controls/numeric_widgets.h"
+#include "platform/ui/controls/switch_widget.h"
+#include "platform/ui/controls/text_widget.h"
+#include "platform/ui/controls/timer_widget.h"
 #include "platform/ui/panel/panel_binding.h"
 #include "platform/ui/panel/panel_file.h"
 #include "platform/ui/panel/panel_requirements.h"
 #include "platform/ui/panel/panel_schema.h"
 #include "platform/ui/panel/panel_text_guard.h"
-#include "platform/ui/controls/switch_widget.h"
-#include "platform/ui/controls/text_widget.h"
-#include "platform/ui/controls/timer_widget.h"
 #include "platform/ui/panel/ui_engine.h"
 
 namespace ui {

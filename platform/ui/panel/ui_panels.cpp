@@ -16,8 +16,8 @@
 
 #include "platform/core/verbose.h"
 #include "platform/ui/controls/accessible_controls.h"
-#include "platform/ui/panel/panel_loader.h"
 #include "platform/ui/controls/timer_widget.h"
+#include "platform/ui/panel/panel_loader.h"
 #include "platform/ui/panel/ui_engine.h"
 
 namespace ui {

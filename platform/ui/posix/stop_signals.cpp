@@ -14,9 +14,9 @@
 #include <QString>
 #include <QTimer>
 
-#include "platform/start/engine_options.h"
 #include "platform/core/messages.h"
 #include "platform/net/publisher.h"
+#include "platform/start/engine_options.h"
 #include "platform/ui/panel/ui_engine.h"
 
 namespace ui {
