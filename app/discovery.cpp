@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
+#include "panel/controls.h"
 #include "platform/memory.h"
 #include "platform/ui.h"
 

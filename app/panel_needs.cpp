@@ -3,8 +3,8 @@
 // relies on. The engine checks each file against its table when the file loads (the table is
 // registered with the callbacks, callbacks.cpp), and the tests load files against the same
 // tables. docs/panels.md lists them for people who edit the files in Qt Designer.
-#include "app/controls.h"
 #include "app/pinwork.h"
+#include "panel/controls.h"
 #include "platform/ui.h"
 
 namespace {

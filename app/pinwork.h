@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/ui.h"
+#include "port/lpt_table.h"
 
 // The program proper, entered once the engine has taken the command line: registers the
 // program's tables, loads both panels and runs the event loop.
@@ -23,14 +24,6 @@ void RegisterProgramTables();
 int Quit(int panel, int event, void* callbackData, int eventData1, int eventData2);
 
 void InizializeLptAddr();
-// The address of LPT1, LPT2 or LPT3 (index 0, 1, 2) as the BIOS data area records it;
-// LPT3 is always 0xD000.
-unsigned short LptAddrFromBios(int index);
-// The selection panel's hint line: where the addresses came from and, when a port has none,
-// why. Empty where the memory source says nothing of it (the bench).
-std::string LptAddrHint();
-// For LPT1 or LPT2 (index 0, 1) with no address: why, and what to do; empty when unknown.
-std::string MissingLptReason(int index);
 
 void GetLpt();
 int Selected(int panel, int control, int event, void* callbackData, int eventData1,

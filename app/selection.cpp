@@ -2,9 +2,9 @@
 // an existing port that can be opened swaps the selection panel for the operator panel.
 #include <string>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
+#include "panel/controls.h"
 #include "platform/fmt.h"
 #include "platform/io.h"
 #include "platform/ui.h"

@@ -9,10 +9,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
 #include "bench/bench.h"
+#include "panel/controls.h"
 #include "panel/operator.h"
 #include "platform/bus/bus_recorder.h"
 #include "platform/bus/ui/bus_view.h"

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/pinwork.h"
 #include "app/state.h"
 #include "cli/ports.h"
 #include "platform/core/verbose.h"
 #include "platform/io.h"
+#include "port/lpt_table.h"
 #include "port/spp.h"
 #include "spi/spi.h"
 #include "spi/spi_lines.h"

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "app/controls.h"
 #include "app/state.h"
 #include "cli/publish_tick.h"
+#include "panel/controls.h"
 #include "platform/ui.h"
 #include "port/spp.h"
 #include "port/spp_lines.h"

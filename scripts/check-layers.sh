@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the #include lines of the system code, the engine, the bench and pinwork-cli against
-# the layers:
+# Checks the #include lines of the system code, the engine, the bench, pinwork-cli and the SCPI
+# front end against the layers:
 #
 #   app/ port/ spi/ panel/   include nothing of Qt and, of platform/, only its interface
 #                            headers (ui.h, io.h, fmt.h, memory.h, engine.h)
@@ -11,6 +11,9 @@
 #                            (platform/start/engine_options.h)
 #   Qt                       only in platform/ui/, platform/bus/ui/ and bench/ui/, so that
 #                            pinwork-cli needs none
+#   of app/                  everything else includes only the application-state record
+#                            (app/state.h): app/ registers the program's callbacks and so
+#                            sits above port/ spi/ panel/ cli/ scpi/
 #
 # and the engine's floors, each including of platform/ only its own folder, the interface
 # headers and the floors below it:
@@ -47,6 +50,8 @@ readonly ONLY_LEAVES="platform/ and bench/ include of app/ port/ spi/ panel/ onl
 leaves port/spp_lines.h, spi/spi_lines.h"
 readonly NO_BENCH="the engine (platform/) includes nothing of bench/"
 readonly NO_OPTIONS="bench/ includes nothing of the engine's options"
+readonly ONLY_STATE="of app/, only the application-state record app/state.h is included \
+outside it"
 readonly CORE_FLOOR="platform/core/ includes of platform/ only core/ and the interface headers"
 readonly IO_FLOOR="platform/io/ includes of platform/ only core/, io/ and the interface headers"
 readonly NET_FLOOR="platform/net/ includes of platform/ only core/, net/ and the interface \
@@ -155,6 +160,11 @@ check_include() {  # file line delimiter target
     fi
     [[ -z $path ]] && return  # a library's header
 
+    if [[ $path == app/* && $file != app/* && $path != app/state.h ]]; then
+        fault "$file" "$line" "$shown" "$ONLY_STATE"
+        return
+    fi
+
     case $file in
         app/* | port/* | spi/* | panel/*)
             if [[ $path == platform/* && $INTERFACE != *" $path "* ]]; then
@@ -197,7 +207,7 @@ while IFS= read -r -d '' file; do
             n = index(s, d == "<" ? ">" : "\"")
             if (n > 1) print FNR, d, substr(s, 1, n - 1)
         }' "$file")
-done < <(find app port spi panel platform bench cli -type f \
+done < <(find app port spi panel platform bench cli scpi -type f \
              \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z)
 
 if ((faults > 0)); then

@@ -17,9 +17,9 @@
 
 #include <memory>
 
-#include "app/controls.h"
 #include "bench/ui/bench_panel.h"
 #include "bus/bus_scene.h"
+#include "panel/controls.h"
 #include "panels/app_fixture.h"
 #include "platform/bus/ui/bus_view.h"
 #include "support/accessibility_events.h"

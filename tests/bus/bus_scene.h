@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
 #include "bench/bench.h"
+#include "panel/controls.h"
 #include "platform/bus/bus_recorder.h"
 #include "platform/io.h"
 #include "platform/io/port_backend.h"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
 #include "bench/bench.h"
 #include "bus/bus_scene.h"
+#include "panel/controls.h"
 #include "platform/bus/ui/bus_view.h"
 #include "platform/io.h"
 #include "platform/io/port_backend.h"

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
 #include "backends/fake_ppdev_kernel.h"
 #include "backends/temp_dir.h"
+#include "panel/controls.h"
 #include "fake_panels.h"
 #include "platform/io.h"
 #include "platform/io/kernel_ports.h"

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
 #include "bench/bench_backend.h"
 #include "cli/commands.h"
+#include "panel/controls.h"
 #include "fake_panels.h"
 #include "platform/io.h"
 #include "platform/io/port_backend.h"

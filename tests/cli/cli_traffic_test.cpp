@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controls.h"
 #include "app/state.h"
 #include "bench/bench_backend.h"
 #include "cli/commands.h"
+#include "panel/controls.h"
 #include "fake_panels.h"
 #include "panel/operator.h"
 #include "platform/ui.h"

@@ -15,6 +15,7 @@ namespace {
 // The tree's files and their includes; every include here is one the layers allow.
 const std::vector<std::pair<const char*, const char*>> kCleanTree = {
     {"app/state.h", "#include <cstdint>\n"},
+    {"app/pinwork.h", "#include \"platform/ui.h\"\n"},
     {"app/main.cpp",
      "#include \"app/state.h\"\n#include \"platform/ui.h\"\n#include \"platform/engine.h\"\n"
      "#include <queue>\n"                      // a library header that starts with a q
@@ -128,6 +129,8 @@ constexpr char kOnlyLeaves[] = "platform/ and bench/ include of app/ port/ spi/ 
 constexpr char kNoBench[] = "the engine (platform/) includes nothing of bench/";
 constexpr char kNoOptions[] = "bench/ includes nothing of the engine's options";
 constexpr char kQtWings[] = "only platform/ui/, platform/bus/ui/ and bench/ui/ include Qt";
+constexpr char kOnlyState[] =
+    "of app/, only the application-state record app/state.h is included outside it";
 constexpr char kCoreFloor[] =
     "platform/core/ includes of platform/ only core/ and the interface headers";
 constexpr char kIoFloor[] =
@@ -170,6 +173,10 @@ const PlantedCase kPlanted[] = {
     {"QtInBenchCore", "bench/bench.h", "#include <QTimer>", kQtWings},
     {"QtInTheTool", "cli/run.cpp", "#include <QCoreApplication>", kQtWings},
     {"QtInTheBusAnalysis", "platform/bus/bus_recorder.h", "#include <QObject>", kQtWings},
+    // app/ registers the program's callbacks: only its state record is included below it.
+    {"PanelWithTheShell", "panel/operator.cpp", "#include \"app/pinwork.h\"", kOnlyState},
+    {"ToolWithTheShell", "cli/run.cpp", "#include \"app/pinwork.h\"", kOnlyState},
+    {"ScpiWithTheShell", "scpi/tree.cpp", "#include \"../app/pinwork.h\"", kOnlyState},
     // The engine's floors, each against the one above it.
     {"GroundWithPortIo", "platform/core/messages.h", "#include \"platform/io/port_backend.h\"",
      kCoreFloor},

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "app/controls.h"
 #include "app/state.h"
 #include "bench/bench.h"
 #include "cli/output.h"
+#include "panel/controls.h"
 #include "panel/operator.h"
 #include "platform/io.h"
 #include "platform/start/engine_options.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/controls.h"
 #include "app/state.h"
 #include "bench/bench.h"
+#include "panel/controls.h"
 #include "panel/operator.h"
 #include "platform/io.h"
 #include "platform/ui.h"

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "app/controls.h"
+#include "panel/controls.h"
 #include "app_fixture.h"
 #include "bench/ui/bench_panel.h"
 

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/controls.h"
+#include "panel/controls.h"
 #include "app_fixture.h"
 #include "panel/operator.h"
 #include "subprocess.h"

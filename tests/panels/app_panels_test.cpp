@@ -7,8 +7,8 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
+#include "panel/controls.h"
 #include "app_fixture.h"
 
 namespace {

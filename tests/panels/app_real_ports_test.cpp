@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
+#include "panel/controls.h"
 #include "app_fixture.h"
 #include "backends/temp_dir.h"
 #include "platform/io/kernel_ports.h"

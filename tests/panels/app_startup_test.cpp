@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
+#include "panel/controls.h"
 #include "app_fixture.h"
 
 namespace {

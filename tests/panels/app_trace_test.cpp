@@ -11,7 +11,7 @@
 
 #include <QElapsedTimer>
 
-#include "app/controls.h"
+#include "panel/controls.h"
 #include "app_fixture.h"
 #include "backends/temp_dir.h"
 #include "cli/vcd_check.h"

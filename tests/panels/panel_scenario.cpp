@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
 #include "bench/bench.h"
+#include "panel/controls.h"
 #include "platform/io.h"
 #include "platform/io/port_backend.h"
 #include "platform/memory.h"

@@ -10,11 +10,11 @@
 #include <QPainter>
 #include <QWidget>
 
-#include "app/controls.h"
 #include "app/pinwork.h"
 #include "app/state.h"
 #include "bench/bench.h"
 #include "bench/ui/bench_panel.h"
+#include "panel/controls.h"
 #include "platform/io/port_backend.h"
 #include "platform/memory.h"
 #include "platform/ui.h"

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/controls.h"
+#include "panel/controls.h"
 #include "panels/app_fixture.h"
 #include "platform/ui/remote_panel.h"
 

@@ -1,10 +1,11 @@
 // The BIOS records the I/O base of LPT1 and LPT2 in its data area, as 16-bit words (low byte
 // first) at physical 0x408 and 0x40A. LPT3 is taken at the fixed 0xD000, where add-in cards
 // commonly sit, whatever the BIOS says for it.
+#include "port/lpt_table.h"
+
 #include <cstdint>
 #include <string>
 
-#include "app/pinwork.h"
 #include "platform/memory.h"
 #include "port/spp_lines.h"
 

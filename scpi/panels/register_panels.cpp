@@ -1,6 +1,6 @@
 // The registration object that offers the SCPI instrument to the panel program (--serve).
 #include "platform/net/remote_service.h"
-#include "scpi/panel_instrument.h"
+#include "scpi/panels/panel_instrument.h"
 
 namespace {
 

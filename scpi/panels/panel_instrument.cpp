@@ -1,10 +1,10 @@
-#include "scpi/panel_instrument.h"
+#include "scpi/panels/panel_instrument.h"
 
 #include <cstdio>
 
-#include "app/controls.h"
 #include "app/state.h"
 #include "cli/selftest.h"
+#include "panel/controls.h"
 #include "panel/operator.h"
 #include "platform/start/engine_options.h"
 #include "platform/ui.h"
