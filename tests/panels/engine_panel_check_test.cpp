@@ -1,152 +1,18 @@
-// What a panel file may hold: every construct the form builder would crash on, hang on or
-// size memory by without a bound is refused before it is built, with a negative handle and
-// one stderr line naming the file and the fault; the Designer constructs a panel needs load.
-#include <algorithm>
-#include <csignal>
+// What a panel file may not hold: every construct the form builder would crash on, hang on
+// or size memory by without a bound is refused before it is built, with a negative handle and
+// one stderr line naming the file and the fault; the fuzzer's hostile corpus is held to the
+// same check.
 #include <string>
 
 #include <gtest/gtest.h>
-#include <QApplication>
 #include <QDir>
 #include <QStringList>
-#include <QWidget>
 
-#include "fixture_panels.h"
-#include "platform/ui.h"
-#include "platform/ui/panel/ui_engine.h"
-#include "platform/ui/ui_testing.h"
+#include "panel_check_fixture.h"
 
 namespace {
 
-std::string Prop(const std::string& name, const std::string& value, bool stdset = true) {
-    return "<property name=\"" + name + "\"" + (stdset ? "" : " stdset=\"0\"") + ">" + value +
-           "</property>";
-}
-
-std::string Label(const std::string& props, const std::string& name = "label") {
-    return "<item><widget class=\"QLabel\" name=\"" + name + "\">" + props + "</widget></item>";
-}
-
-// A panel whose top-level widget has `props`, holding `items` in its vertical layout.
-std::string Panel(const std::string& props, const std::string& items = Label("")) {
-    std::string xml = PanelXml(items);
-    const std::string root = "<widget class=\"QWidget\" name=\"Fixture\">\n";
-    xml.insert(xml.find(root) + root.size(), props);
-    return xml;
-}
-
-std::string Grid(const std::string& cls, const std::string& items) {
-    return "<item><layout class=\"" + cls + "\" name=\"cells\">" + items + "</layout></item>";
-}
-
-std::string Cell(const std::string& attrs, const std::string& name) {
-    return "<item " + attrs + "><widget class=\"QLabel\" name=\"" + name + "\"/></item>";
-}
-
-// A palette with one colour role, `brush` its content.
-std::string Palette(const std::string& brush, const std::string& role = "Window") {
-    return Prop("palette", "<palette><active><colorrole role=\"" + role + "\">" + brush +
-                               "</colorrole></active><inactive/><disabled/></palette>");
-}
-
-const std::string kRed = "<color><red>255</red><green>0</green><blue>0</blue></color>";
-const std::string kGeometry = "<rect><x>0</x><y>0</y><width>%W</width><height>300</height></rect>";
-
-std::string Geometry(const std::string& width) {
-    std::string g = kGeometry;
-    return Prop("geometry", g.replace(g.find("%W"), 2, width));
-}
-
-std::string MinWidth(int width) {
-    return Prop("minimumSize", "<size><width>" + std::to_string(width) +
-                                   "</width><height>0</height></size>");
-}
-
-std::string ManyWide(int count) {
-    std::string row;
-    for (int i = 0; i < count; ++i) row += Label(MinWidth(4000), "wide" + std::to_string(i));
-    return "<item><layout class=\"QHBoxLayout\" name=\"row\">" + row + "</layout></item>";
-}
-
-// A panel whose top-level widget holds `depth` - 2 widgets nested one in another: with <ui>
-// and the top-level widget, elements nested `depth` deep.
-std::string Nested(int depth) {
-    std::string open, close;
-    for (int i = 2; i < depth; ++i) {
-        open += "<widget class=\"QWidget\" name=\"n" + std::to_string(i) + "\">";
-        close += "</widget>";
-    }
-    return "<ui version=\"4.0\"><widget class=\"QWidget\" name=\"Fixture\">" + open + close +
-           "</widget></ui>";
-}
-
-// A valid panel padded with a comment to exactly `bytes` bytes.
-std::string PanelOfSize(std::size_t bytes) {
-    std::string xml = Panel("");
-    const std::string open = "<!--", close = "-->";
-    xml.insert(xml.find("<ui"), open + std::string(bytes - xml.size() - open.size() - close.size(), ' ') + close);
-    return xml;
-}
-
-// `text` with the characters XML needs escaped.
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
-    }
-    return out;
-}
-
-std::string Text(const std::string& text) { return Prop("text", "<string>" + Escaped(text) + "</string>"); }
-std::string Sheet(const std::string& css) { return Prop("styleSheet", "<string>" + Escaped(css) + "</string>"); }
-std::string TextLabel(const std::string& text) { return Label(Text(text)); }
-std::string SheetLabel(const std::string& css) { return Label(Sheet(css)); }
-
-std::string Repeat(const std::string& unit, int count) {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += unit;
-    return s;
-}
-
-// Rich text with `depth` elements open at once (the outermost <html> among them).
-std::string Spans(int depth) {
-    return "<html>" + Repeat("<span>", depth - 1) + "x" + Repeat("</span>", depth - 1) + "</html>";
-}
-
-std::string Tables(int depth) {
-    return "<html>" + Repeat("<table><tr><td>", depth) + "x" + Repeat("</td></tr></table>", depth);
-}
-
-// One label of rich text with `count` elements, <html> among them.
-std::string Elements(int count) { return "<html>" + Repeat("<b>x</b>", count - 1); }
-
-// Labels of plain text, `total` characters in all.
-std::string PlainText(int total) {
-    std::string items;
-    for (int i = 0; total > 0; ++i, total -= 10000) {
-        items += Label(Text(std::string(std::min(total, 10000), 'x')), "t" + std::to_string(i));
-    }
-    return items;
-}
-
-// `count` attributes a0="" a1="" ...
-std::string Attributes(int count) {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += " a" + std::to_string(i) + "=\"\"";
-    return s;
-}
-
-struct Case {
-    const char* label;
-    std::string xml;
-    const char* fault;   // a part of the stderr line; null for a file that loads
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
+using namespace panel_check;
 
 const Case kRefused[] = {
     // Elements the form builder follows without looking.
@@ -386,114 +252,6 @@ const Case kRefused[] = {
      "<widget> has no attribute \"xmlns:x\""},
 };
 
-const Case kAccepted[] = {
-    {"SolidBrushWithColor", Panel(Palette("<brush brushstyle=\"SolidPattern\">" + kRed + "</brush>")),
-     nullptr},
-    {"GradientBrush",
-     Panel(Palette("<brush brushstyle=\"LinearGradientPattern\"><gradient startx=\"0\" starty=\"0\" "
-                   "endx=\"1\" endy=\"1\" type=\"LinearGradient\" spread=\"PadSpread\" "
-                   "coordinatemode=\"ObjectBoundingMode\"><gradientstop position=\"0\">" + kRed +
-                   "</gradientstop><gradientstop position=\"1\">" + kRed +
-                   "</gradientstop></gradient></brush>")),
-     nullptr},
-    {"UrlWithString", Panel(Prop("link", "<url><string>https://example.org/</string></url>", false)),
-     nullptr},
-    {"LargestGeometryAndDesignersMaximumSize",
-     Panel(Geometry("4096") + Prop("maximumSize", "<size><width>16777215</width>"
-                                                  "<height>16777215</height></size>")),
-     nullptr},
-    {"GridWithSpansAndStretch",
-     Panel("", "<item><layout class=\"QGridLayout\" name=\"g\" rowstretch=\"0,1\" "
-               "columnstretch=\"1,1,1\" columnminimumwidth=\"10,0,0\">" +
-                   Cell("row=\"0\" column=\"0\" colspan=\"2\"", "a") +
-                   Cell("row=\"0\" column=\"2\" rowspan=\"2\"", "b") +
-                   Cell("row=\"1\" column=\"0\"", "c") + Cell("row=\"1\" column=\"1\"", "d") +
-                   "</layout></item>"),
-     nullptr},
-    {"FormWithSpanningRow",
-     Panel("", Grid("QFormLayout", Cell("row=\"0\" column=\"0\"", "a") +
-                                       Cell("row=\"0\" column=\"1\"", "b") +
-                                       Cell("row=\"1\" column=\"0\" colspan=\"2\"", "c"))),
-     nullptr},
-    {"SpacerLineFontAndSizePolicy",
-     Panel(Prop("font", "<font><family>Sans</family><pointsize>9</pointsize><bold>true</bold></font>"),
-           "<item><spacer name=\"gap\">" + Prop("orientation", "<enum>Qt::Vertical</enum>") +
-               Prop("sizeHint", "<size><width>20</width><height>40</height></size>", false) +
-               "</spacer></item><item><widget class=\"Line\" name=\"rule\">" +
-               Prop("orientation", "<enum>Qt::Horizontal</enum>") + "</widget></item>" +
-               Label(Prop("sizePolicy", "<sizepolicy hsizetype=\"Preferred\" vsizetype=\"Fixed\">"
-                                        "<horstretch>0</horstretch><verstretch>0</verstretch>"
-                                        "</sizepolicy>") +
-                     Prop("cursor", "<cursorShape>PointingHandCursor</cursorShape>") +
-                     Prop("alignment", "<set>Qt::AlignRight|Qt::AlignVCenter</set>"))),
-     nullptr},
-    {"UiExtras",
-     "<?xml version=\"1.0\"?><!-- a comment --><ui version=\"4.0\"><author>me</author>"
-     "<class>Fixture</class><widget class=\"QWidget\" name=\"Fixture\"><widget class=\"QLabel\" "
-     "name=\"a\"/></widget><layoutdefault spacing=\"6\" margin=\"11\"/>"
-     "<tabstops><tabstop>a</tabstop></tabstops>"
-     "<resources/><connections/></ui>",
-     nullptr},
-    // The limits themselves.
-    {"FileOfExactlyFourMiB", PanelOfSize(4u << 20), nullptr},
-    {"Nested100Deep", Nested(100), nullptr},
-    {"GridRowAndColumn255",
-     Panel("", Grid("QGridLayout", Cell("row=\"255\" column=\"255\"", "a") +
-                                       Cell("row=\"0\" column=\"0\" rowspan=\"255\"", "b"))),
-     nullptr},
-    {"FormItemWithRowSpanOne",
-     Panel("", Grid("QFormLayout", Cell("row=\"0\" column=\"0\" rowspan=\"1\"", "a"))), nullptr},
-    // Text markup, style sheets that only colour, and the limits of rich text themselves.
-    {"DesignersRichText",
-     Panel("", TextLabel("<html><head/><body><p align=\"center\"><span style=\" font-size:12pt; "
-                         "font-weight:600; color:#ff0000;\">Port</span> &amp; <i>bits</i><br/></p>"
-                         "<table border=\"1\" cellpadding=\"2\" width=\"100%\"><tr><td colspan=\"4\" rowspan=\"4\">a"
-                         "<td>b</tr><tr><td>c</table><ul><li>one<li>two</ul>"
-                         "<a name=\"here\">x</a><!-- <img src=\"pipe\"> --></body></html>")),
-     nullptr},
-    {"PlainTextNamingAnImage", Panel("", TextLabel("Port\n<img src=\"pipe\">")), nullptr},
-    {"PlainTextWithLessThan", Panel("", TextLabel("a < b")), nullptr},
-    {"RichTextNested16", Panel("", TextLabel(Spans(16))), nullptr},
-    {"TablesNested2", Panel("", TextLabel(Tables(2))), nullptr},
-    {"TableCells32",
-     Panel("", TextLabel("<table>" + Repeat("<tr><td>x</td><td>y</td></tr>", 15) + "</table>") +
-                   Label(Text("<table><tr><th>z</th><td colspan=\"4\">w</td></tr></table>"), "second")),
-     nullptr},
-    {"RichTextElements500",
-     Panel("", TextLabel(Elements(250)) + Label(Text(Elements(250)), "second")), nullptr},
-    {"Strings20000Characters", Panel("", PlainText(20000)), nullptr},
-    {"StyleSheets",
-     Panel(Sheet("QWidget { font-size: 200pt } QLabel:disabled { color: gray; }"),
-           SheetLabel("QLabel {\n color: #202020; background-color: rgba(0, 0, 0, 0);\n"
-                      " border: 1px solid rgb(128, 128, 128); border-radius: 4px; padding: 64px;\n"
-                      " font: bold 12pt \"DejaVu Sans\"; /* a comment; \"quoted\" { } */ }") +
-               Label(Sheet("font-size: 1pt; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                           "stop:0 white, stop:1 black)"), "small") +
-               Label(Sheet("font-size: 266px; text-decoration: underline"), "large")),
-     nullptr},
-};
-
-class PanelCheck : public ::testing::TestWithParam<Case> {
-protected:
-    void TearDown() override { ui_testing::ResetEngine(); }
-    // Loads the case's file; returns the handle and the lines written to stderr.
-    int Load(QStringList* lines) {
-        const Case& c = GetParam();
-        if (!dir_.isValid()) return 0;
-        WriteFile(dir_, "Case.uir", c.xml);
-        ui_testing::SetPanelSearchDirs({dir_.path().toStdString()});
-        ::testing::internal::CaptureStderr();
-        const int handle = LoadPanel(0, "Case.uir", 1);
-        *lines = QString::fromStdString(::testing::internal::GetCapturedStderr())
-                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return handle;
-    }
-    QTemporaryDir dir_;
-};
-
-using PanelRefused = PanelCheck;
-using PanelAccepted = PanelCheck;
-
 TEST_P(PanelRefused, NegativeHandleAndOneLineNamingFileAndFault) {
     QStringList lines;
     const int handle = Load(&lines);
@@ -503,42 +261,6 @@ TEST_P(PanelRefused, NegativeHandleAndOneLineNamingFileAndFault) {
     EXPECT_TRUE(lines[0].contains(QString::fromUtf8(GetParam().fault))) << lines[0].toStdString();
     EXPECT_LT(lines[0].size(), 400) << "the line quotes only the start of a long value";
 }
-
-TEST_P(PanelAccepted, LoadsQuietly) {
-    QStringList lines;
-    EXPECT_GT(Load(&lines), 0);
-    EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
-}
-
-// The room a panel needs is measured when it is first shown: one wider than any screen loads,
-// then is refused there with one line naming the file, is never shown, and ends the program
-// as a file that cannot be loaded does. A panel that fits is measured once.
-TEST(PanelTooBig, IsRefusedWhenFirstShownAndEndsTheProgram) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    WriteFile(dir, "Wide.uir", Panel("", ManyWide(5)));
-    WriteFile(dir, "Fits.uir", Panel("", ManyWide(2)));
-    ui_testing::SetPanelSearchDirs({dir.path().toStdString()});
-    const int fits = LoadPanel(0, "Fits.uir", 1);
-    const int wide = LoadPanel(0, "Wide.uir", 1);
-    ASSERT_GT(fits, 0);
-    ASSERT_GT(wide, 0) << "the size is not measured at load";
-    EXPECT_EQ(DisplayPanel(fits), 0);
-    EXPECT_FALSE(ui::EndedForPanelFault()) << "a panel that fits ends nothing";
-
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(DisplayPanel(wide), UI_ERR_PANEL_FILE);
-    const QStringList lines = QString::fromStdString(::testing::internal::GetCapturedStderr())
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(lines[0].contains(QLatin1String("Wide.uir: the panel needs at least")))
-        << lines[0].toStdString();
-    EXPECT_FALSE(ui_testing::PanelWidget(wide)->isVisible());
-    EXPECT_TRUE(ui::EndedForPanelFault());
-    EXPECT_EQ(RunUserInterface(), UI_ERR_PANEL_FILE) << "returns at once";
-    ui_testing::ResetEngine();
-}
-
 // The fuzzer's corpus: each hostile file (rich-*, style-*, attributes) is refused by the check
 // with one line naming the file and the line, so the fuzzer mutates around files the check
 // refuses. (The others name the fuzzer's callbacks, not this program's.)
@@ -567,8 +289,6 @@ TEST(FuzzCorpus, HostileFilesAreRefusedByTheCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PanelRefused, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return std::string(info.param.label); });
-INSTANTIATE_TEST_SUITE_P(Files, PanelAccepted, ::testing::ValuesIn(kAccepted),
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
