@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "port/spp.h"
+#include "port/spp_lines.h"
 #include "spi/spi.h"
 #include "spi/spi_lines.h"
 
@@ -34,10 +35,6 @@ constexpr Line kControlLines[] = {
     {"INIT", "init", 16, CONTROL_INIT},
     {"SELECT IN", "select_in", 17, CONTROL_SELECT_IN},
 };
-
-int Bit(std::uint8_t byte, std::uint8_t mask) {
-    return (byte & mask) != 0 ? 1 : 0;
-}
 
 // A line's value as text: a register bit, or with pin levels the level at the pin.
 const char* Level(int bit, bool pinLevels) {
@@ -94,7 +91,7 @@ void PrintStatus(std::FILE* out, OutputFormat format, std::uint16_t address,
                      pinLevels ? "as pin levels" : "register bits (BUSY: bit 1 = pin 11 low)");
         for (const Line& line : kStatusLines) {
             std::fprintf(out, "  %-10s pin %-3d %s%s\n", line.name, line.pin,
-                         Level(Bit(status, line.mask), pinLevels),
+                         Level(LineBit(status, line.mask), pinLevels),
                          line.mask == STATUS_ERROR ? "  (the ADC's serial output)" : "");
         }
         break;
@@ -102,14 +99,14 @@ void PrintStatus(std::FILE* out, OutputFormat format, std::uint16_t address,
         std::fprintf(out, "status");
         for (const Line& line : kStatusLines) std::fprintf(out, ",%s", line.key);
         std::fprintf(out, "\n%u", unsigned{status});
-        for (const Line& line : kStatusLines) std::fprintf(out, ",%d", Bit(status, line.mask));
+        for (const Line& line : kStatusLines) std::fprintf(out, ",%d", LineBit(status, line.mask));
         std::fprintf(out, "\n");
         break;
     case OutputFormat::kJson:
         std::fprintf(out, "{\"address\":%u,\"status\":%u,\"pin_levels\":%s", unsigned{address},
                      unsigned{status}, pinLevels ? "true" : "false");
         for (const Line& line : kStatusLines) {
-            std::fprintf(out, ",\"%s\":%d", line.key, Bit(status, line.mask));
+            std::fprintf(out, ",\"%s\":%d", line.key, LineBit(status, line.mask));
         }
         std::fprintf(out, "}\n");
         break;
@@ -153,9 +150,10 @@ void PrintAdc(std::FILE* out, OutputFormat format, double volts) {
     switch (format) {
     case OutputFormat::kText:
         std::fprintf(out, "ADC: %s V (code %d)%s\n", v.c_str(), code,
-                     code == CONVERTER_STEPS - 1 ? ", full scale; an ADC that is not fitted reads this too, "
-                                    "its line floats high"
-                                  : "");
+                     code == CONVERTER_STEPS - 1
+                         ? ", full scale; an ADC that is not fitted reads this too, "
+                           "its line floats high"
+                         : "");
         break;
     case OutputFormat::kCsv:
         std::fprintf(out, "adc_volts,code\n%s,%d\n", v.c_str(), code);
@@ -252,7 +250,7 @@ std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double s
         constexpr std::string_view kLead[kPanelStatusLines] = {"     ", "   ", "  ", "   "};
         for (int i = 0; i < kPanelStatusLines; ++i) {
             t.Add(kLead[i]);
-            t.Add(Bit(row.status, kStatusLines[i].mask) != 0 ? '1' : '0');
+            t.Add(LineBit(row.status, kStatusLines[i].mask) != 0 ? '1' : '0');
         }
         t.Add("  0x");
         t.AddHex2(row.control);
@@ -268,7 +266,7 @@ std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double s
         t.Add(',');
         t.AddVolts(row.adcVolts);
         for (int i = 0; i < kPanelStatusLines; ++i) {
-            t.Add(Bit(row.status, kStatusLines[i].mask) != 0 ? ",1" : ",0");
+            t.Add(LineBit(row.status, kStatusLines[i].mask) != 0 ? ",1" : ",0");
         }
         t.Add(',');
         t.AddUnsigned(row.control);
@@ -290,7 +288,7 @@ std::string_view FormatMonitorRow(RowBuffer* text, OutputFormat format, double s
         for (int i = 0; i < kPanelStatusLines; ++i) {
             t.Add(",\"");
             t.Add(kStatusLines[i].key);
-            t.Add(Bit(row.status, kStatusLines[i].mask) != 0 ? "\":1" : "\":0");
+            t.Add(LineBit(row.status, kStatusLines[i].mask) != 0 ? "\":1" : "\":0");
         }
         t.Add(",\"control\":");
         t.AddUnsigned(row.control);

@@ -11,15 +11,6 @@
 #include "spi/spi.h"
 #include "spi/spi_lines.h"
 
-namespace {
-
-// 1 where the register has the bit of `mask` set, else 0: an indicator's value.
-int BitOf(std::uint8_t reg, unsigned char mask) {
-    return (reg & mask) != 0 ? 1 : 0;
-}
-
-}  // namespace
-
 int Read(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int /*eventData1*/,
          int /*eventData2*/) {
     if (event != EVENT_TIMER_TICK) {
@@ -46,10 +37,10 @@ int Read(int /*panel*/, int /*control*/, int event, void* /*callbackData*/, int 
     int statusPinLevels = 0;
     GetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_PIN_LEVELS, &statusPinLevels);
     const std::uint8_t status = ReadSppStatus(statusPinLevels);
-    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_BUSY, BitOf(status, STATUS_BUSY));
-    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_ACK, BitOf(status, STATUS_ACK));
-    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_PAPER_END, BitOf(status, STATUS_PAPER_END));
-    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_SELECT, BitOf(status, STATUS_SELECT));
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_BUSY, LineBit(status, STATUS_BUSY));
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_ACK, LineBit(status, STATUS_ACK));
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_PAPER_END, LineBit(status, STATUS_PAPER_END));
+    SetCtrlVal(App.OperatorPanel, OPERATOR_STATUS_SELECT, LineBit(status, STATUS_SELECT));
 
     int strobe = 0, autoFeed = 0, init = 0, selectIn = 0, ctrlPinLevels = 0;
     GetCtrlVal(App.OperatorPanel, OPERATOR_CTRL_STROBE, &strobe);

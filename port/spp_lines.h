@@ -51,6 +51,11 @@ enum : unsigned char {
 // the 16-bit words (low byte first) at these physical addresses of its data area (LPT3's
 // word follows at 40Ch, and is not used); LPT3 is taken at the fixed address D000h, where
 // add-in cards often sit.
+// A line's value as a flag: 1 where register byte `reg` has the bit of `mask` set, else 0.
+inline constexpr int LineBit(unsigned reg, unsigned char mask) {
+    return (reg & mask) != 0 ? 1 : 0;
+}
+
 inline constexpr unsigned BIOS_LPT1_WORD = 0x408;
 inline constexpr unsigned BIOS_LPT2_WORD = 0x40A;
 inline constexpr unsigned short LPT3_BASE = 0xD000;

@@ -2,6 +2,7 @@
 
 #include "app/state.h"
 #include "platform/io.h"
+#include "port/spp_lines.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void LineLow(std::uint8_t line) {
 }
 
 int ReadMiso() {
-    return (inp(App.StatusPort) & SPI_MISO) != 0 ? 1 : 0;
+    return LineBit(inp(App.StatusPort), SPI_MISO);
 }
 
 }  // namespace
