@@ -277,16 +277,21 @@ case_buffer_overflow() {
     wait "$run"
     local status=$?
     subscribe sub lab/f lab/f/status
-    finish_subscriber lab/f/status 3 15
     [ "$status" -eq 1 ] || fail "the run ended with status $status, not 1"
     grep -q "the broker has not acknowledged the last 20 rows" "$work/run.err" || fail "the overflow was not said"
     local said
     said=$(sed -n 's/.*; and \([0-9]*\) rows were dropped.*/\1/p; s/.*--publish: \([0-9]*\) rows were dropped.*/\1/p' "$work/run.err")
-    received lab/f | awk '!seen[$0]++' > "$work/run.got"
     local printed got
     printed=$(wc -l < "$work/run.out")
-    got=$(wc -l < "$work/run.got")
     [ -n "$said" ] && [ "$said" -gt 0 ] || fail "no count of dropped rows: $(cat "$work/run.err")"
+    # The broker hands the queued rows over in batches, and resubscribing brings the retained
+    # status at once: the subscriber is ended once the status lines and every row not said
+    # to be dropped have come (or the time is up), not on the status lines alone.
+    await_lines lab/f/status 3 15
+    wait_for "[ \$(received lab/f | sort -u | wc -l) -ge $((printed - said)) ]" 15
+    finish_subscriber lab/f/status 3 1
+    received lab/f | awk '!seen[$0]++' > "$work/run.got"
+    got=$(wc -l < "$work/run.got")
     [ $((printed - got)) -eq "$said" ] ||
         fail "$printed rows printed, $got arrived, but $said said to be dropped"
     # What arrived is the rows printed with the dropped ones left out, in order.
